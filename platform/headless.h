@@ -1,0 +1,29 @@
+// Controls of the headless backend: keys from a script, a virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+struct ScriptKey {
+  bool extended = false;  // delivered as 0 then `code`
+  uint8_t code = 0;
+  long at_poll = 0;  // 0: at the next wait; N: at the N-th keyboard poll since the last delivery
+};
+
+// Parses "Z Up Enter Space@100 F6 ..."; on failure returns false and says why.
+bool parse_script(const std::string& text, std::vector<ScriptKey>& keys, std::string& error);
+
+// Starts a fresh run: the script, the virtual clock at `start_seconds`, an empty key buffer.
+void start(std::vector<ScriptKey> keys, long start_seconds = 1000000);
+
+// Makes the next open fail with this text (an empty text opens normally again).
+void fail_next_open(const std::string& error_text);
+
+bool script_used_up();  // the run ended because the program waited with no key left
+long virtual_ms();
+long polls_total();
+
+}  // namespace headless

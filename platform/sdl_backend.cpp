@@ -1,0 +1,314 @@
+// The SDL2 backend: a resizable window showing the drawing model, keys from the
+// keyboard in the codes a PC console delivers, and real waiting.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <thread>
+
+#include "backend.h"
+#include "keyboard.h"
+#include "model.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// poll() runs from kbhit in tight loops: look at events only this often.
+constexpr auto kServiceInterval = milliseconds(4);
+constexpr auto kPresentInterval = milliseconds(16);  // about 60 frames a second
+// wait_for_key wakes this often even without events, in case the model changed.
+constexpr int kIdleWakeMs = 250;
+
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+
+bool g_quit = false;          // sticky: every later call ends the run too
+bool g_dirty = true;          // window needs repainting whatever the model says
+uint64_t g_presented_generation = 0;
+Clock::time_point g_next_service{};
+Clock::time_point g_next_present{};
+
+struct ExtendedKey {
+  SDL_Scancode scancode;
+  uint8_t scan;
+};
+
+// Function and cursor keys and the scan codes a PC console gives for them.
+constexpr ExtendedKey kExtendedKeys[] = {
+    {SDL_SCANCODE_F1, 0x3B},     {SDL_SCANCODE_F2, 0x3C},       {SDL_SCANCODE_F3, 0x3D},
+    {SDL_SCANCODE_F4, 0x3E},     {SDL_SCANCODE_F5, 0x3F},       {SDL_SCANCODE_F6, 0x40},
+    {SDL_SCANCODE_F7, 0x41},     {SDL_SCANCODE_F8, 0x42},       {SDL_SCANCODE_F9, 0x43},
+    {SDL_SCANCODE_F10, 0x44},    {SDL_SCANCODE_F11, 0x85},      {SDL_SCANCODE_F12, 0x86},
+    {SDL_SCANCODE_UP, 0x48},     {SDL_SCANCODE_DOWN, 0x50},     {SDL_SCANCODE_LEFT, 0x4B},
+    {SDL_SCANCODE_RIGHT, 0x4D},  {SDL_SCANCODE_PAGEUP, 0x49},   {SDL_SCANCODE_PAGEDOWN, 0x51},
+    {SDL_SCANCODE_HOME, 0x47},   {SDL_SCANCODE_END, 0x4F},      {SDL_SCANCODE_INSERT, 0x52},
+    {SDL_SCANCODE_DELETE, 0x53},
+};
+
+// The keypad's cursor keys when Num Lock is off, as on a PC.
+constexpr ExtendedKey kKeypadKeys[] = {
+    {SDL_SCANCODE_KP_8, 0x48}, {SDL_SCANCODE_KP_2, 0x50}, {SDL_SCANCODE_KP_4, 0x4B},
+    {SDL_SCANCODE_KP_6, 0x4D}, {SDL_SCANCODE_KP_9, 0x49}, {SDL_SCANCODE_KP_3, 0x51},
+    {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_KP_1, 0x4F}, {SDL_SCANCODE_KP_0, 0x52},
+    {SDL_SCANCODE_KP_PERIOD, 0x53},
+};
+
+template <size_t N>
+int find_scan(const ExtendedKey (&table)[N], SDL_Scancode sc) {
+  for (const ExtendedKey& k : table)
+    if (k.scancode == sc) return k.scan;
+  return -1;
+}
+
+// Code page 437 code of a typed character, or -1 when the console has none for it.
+int cp437_code(uint32_t cp) {
+  if (cp >= 0x20 && cp <= 0x7E) return static_cast<int>(cp);
+  switch (cp) {
+    case 0xE1: return 160;  // á
+    case 0xE9: return 130;  // é
+    case 0xED: return 161;  // í
+    case 0xF3: return 162;  // ó
+    case 0xFA: return 163;  // ú
+    case 0xF1: return 164;  // ñ
+    case 0xD1: return 165;  // Ñ
+    case 0xFC: return 129;  // ü
+    case 0xDC: return 154;  // Ü
+    case 0xBF: return 168;  // ¿
+    case 0xA1: return 173;  // ¡
+    case 0xC9: return 144;  // É
+    default: return -1;
+  }
+}
+
+void deliver_text(const char* text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  while (*s) {
+    uint32_t cp = *s++;
+    int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+    if (cp >= 0x80 && extra == 0) continue;  // stray continuation byte
+    if (extra > 0) cp &= 0x3Fu >> extra;
+    for (; extra > 0 && (*s & 0xC0) == 0x80; --extra) cp = (cp << 6) | (*s++ & 0x3F);
+    if (extra > 0) continue;  // truncated sequence
+    const int code = cp437_code(cp);
+    if (code >= 0) keyboard::push_plain(static_cast<uint8_t>(code));
+  }
+}
+
+void toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(g_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  g_dirty = true;
+}
+
+// Printable keys arrive as text input instead, so layout, Shift and Caps Lock apply.
+void deliver_key(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode sc = key.keysym.scancode;
+  const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+  if (enter && (key.keysym.mod & KMOD_ALT)) {
+    if (!key.repeat) toggle_fullscreen();
+    return;
+  }
+  if (enter) { keyboard::push_plain(13); return; }
+  switch (sc) {
+    case SDL_SCANCODE_ESCAPE: keyboard::push_plain(27); return;
+    case SDL_SCANCODE_BACKSPACE: keyboard::push_plain(8); return;
+    case SDL_SCANCODE_TAB: keyboard::push_plain(9); return;
+    default: break;
+  }
+  int scan = find_scan(kExtendedKeys, sc);
+  if (scan < 0 && !(key.keysym.mod & KMOD_NUM)) scan = find_scan(kKeypadKeys, sc);
+  if (scan >= 0) keyboard::push_extended(static_cast<uint8_t>(scan));
+}
+
+void create_texture() {
+  if (g_texture) SDL_DestroyTexture(g_texture);
+  g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                model::kWidth, model::kHeight);
+}
+
+void handle(const SDL_Event& ev) {
+  switch (ev.type) {
+    case SDL_QUIT:
+      g_quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (ev.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: g_quit = true; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: g_dirty = true; break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      deliver_key(ev.key);
+      break;
+    case SDL_TEXTINPUT:
+      deliver_text(ev.text.text);
+      break;
+    case SDL_RENDER_DEVICE_RESET:  // textures were lost with the device
+      create_texture();
+      g_dirty = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      g_dirty = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void present() {
+  const model::State& s = model::state();
+  g_presented_generation = s.generation;
+  g_dirty = false;
+  if (!g_texture) return;
+  uint32_t lut[16];
+  for (int i = 0; i < 16; ++i) {
+    const model::Rgb6 c = s.palette[i];
+    lut[i] = 0xFF000000u | uint32_t(model::expand6(c.r)) << 16 |
+             uint32_t(model::expand6(c.g)) << 8 | model::expand6(c.b);
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(g_texture, nullptr, &pixels, &pitch) != 0) return;
+  for (int y = 0; y < model::kHeight; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+    const uint8_t* src = &s.pixels[y * model::kWidth];
+    for (int x = 0; x < model::kWidth; ++x) row[x] = lut[src[x] & 15];
+  }
+  SDL_UnlockTexture(g_texture);
+  SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_renderer);  // the bars around the 4:3 picture
+  SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+  SDL_RenderPresent(g_renderer);
+}
+
+bool present_pending() {
+  return g_dirty || model::state().generation != g_presented_generation;
+}
+
+// Handles every queued event, then presents if needed (at once, or once the frame cap allows).
+void service(bool at_once) {
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) handle(ev);
+  if (g_quit) throw ProgramEnd{};
+  if (!present_pending()) return;
+  const auto now = Clock::now();
+  if (!at_once && now < g_next_present) return;
+  present();
+  g_next_present = now + kPresentInterval;
+}
+
+void destroy_all() {
+  if (g_texture) SDL_DestroyTexture(g_texture);
+  if (g_renderer) SDL_DestroyRenderer(g_renderer);
+  if (g_window) SDL_DestroyWindow(g_window);
+  g_texture = nullptr;
+  g_renderer = nullptr;
+  g_window = nullptr;
+  SDL_Quit();
+}
+
+bool fail(std::string& error) {
+  error = SDL_GetError();
+  destroy_all();
+  return false;
+}
+
+// The largest whole multiple of 640x480 that leaves room for decorations and panels.
+int window_scale() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  int k = 1;
+  while ((k + 1) * model::kWidth <= 0.9 * usable.w && (k + 1) * model::kHeight <= 0.9 * usable.h) ++k;
+  return k;
+}
+
+}  // namespace
+
+namespace backend {
+
+bool open(std::string& error) {
+  if (g_window) return true;  // already open: keep the one window
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    SDL_Quit();
+    return false;
+  }
+  const int k = window_scale();
+  g_window = SDL_CreateWindow("Cardiolux", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              k * model::kWidth, k * model::kHeight, SDL_WINDOW_RESIZABLE);
+  if (!g_window) return fail(error);
+  g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
+  if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+  if (!g_renderer) return fail(error);
+  // Letterboxes the picture when the window is not 4:3.
+  if (SDL_RenderSetLogicalSize(g_renderer, model::kWidth, model::kHeight) != 0) return fail(error);
+  create_texture();
+  if (!g_texture) return fail(error);
+  SDL_StartTextInput();
+  g_dirty = true;
+  g_next_service = g_next_present = Clock::now();
+  present();
+  return true;
+}
+
+void close() {
+  if (!g_window) return;
+  SDL_StopTextInput();
+  destroy_all();
+}
+
+void poll() {
+  if (g_quit) throw ProgramEnd{};
+  if (!g_window) return;
+  const auto now = Clock::now();
+  if (now < g_next_service) return;
+  g_next_service = now + kServiceInterval;
+  service(false);
+}
+
+void wait_for_key() {
+  if (g_quit) throw ProgramEnd{};
+  if (!g_window) throw ProgramEnd{};  // no window, no keys: waiting would never end
+  service(true);
+  while (keyboard::empty()) {
+    SDL_Event ev;
+    if (SDL_WaitEventTimeout(&ev, kIdleWakeMs)) handle(ev);
+    service(true);
+  }
+}
+
+void delay_ms(unsigned ms) {
+  if (g_quit) throw ProgramEnd{};
+  const auto deadline = Clock::now() + milliseconds(ms);
+  if (!g_window) {
+    std::this_thread::sleep_until(deadline);
+    return;
+  }
+  for (;;) {
+    service(false);
+    const auto now = Clock::now();
+    if (now >= deadline) return;
+    // Wake for the deadline, or earlier when a frame waits for the cap to allow it.
+    auto wake = deadline;
+    if (present_pending()) wake = std::min(wake, g_next_present);
+    const auto left = std::chrono::ceil<milliseconds>(wake - now).count();
+    SDL_Event ev;
+    if (SDL_WaitEventTimeout(&ev, static_cast<int>(std::max<long long>(left, 0)))) handle(ev);
+  }
+}
+
+long seconds_now() { return static_cast<long>(std::time(nullptr)); }
+
+}  // namespace backend

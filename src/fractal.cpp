@@ -1,0 +1,115 @@
+// FRACTAL: start-up, the command loop, the second-key reader and the fractal selection.
+#include "fractal.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "backend.h"
+#include "graficos.h"
+#include "mandel.h"
+
+namespace {
+
+// One extended key of the command loop, by the scan code read after the 0.
+void TeclaExtendida(int cx) {
+  switch (cx) {
+    case 0x3B: CambiarColoresPaleta(4); break;  // F1
+    case 0x3C: CambiarColoresPaleta(2); break;  // F2
+    case 0x3D: CambiarColoresPaleta(3); break;  // F3
+    case 0x3E: CambiarColoresPaleta(1); break;  // F4
+    case 0x3F: CambiarColoresPaleta(5); break;  // F5
+    case 0x41:                                  // F7
+      if (gn_Estilo != 0) {
+        gn_Estilo = 0;
+        Redibujar(gpf_fractal);
+      }
+      break;
+    case 0x42:  // F8
+      if (gn_Estilo != 1) {
+        gn_Estilo = 1;
+        Redibujar(gpf_fractal);
+      }
+      break;
+    case 0x43:  // F9
+      if (gn_Paleta != 6) {
+        gn_Paleta = 6;
+        Redibujar(gpf_fractal);
+      } else {
+        gn_Paleta = 5;
+      }
+      break;
+    case 0x48: GrillaArriba(); break;     // Up
+    case 0x49: AumentarZoom(); break;     // PgUp
+    case 0x4B: GrillaIzquierda(); break;  // Left
+    case 0x4D: GrillaDerecha(); break;    // Right
+    case 0x50: GrillaAbajo(); break;      // Down
+    case 0x51: DisminuirZoom(); break;    // PgDn
+    case 0x86: AcercaDe(); break;         // F12
+    default: break;                             // read and ignored
+  }
+}
+
+// Carries out the command of one key; 0 when the user has confirmed the exit.
+int AtenderTecla(int c) {
+  switch (c) {
+    case 13: Zoom(gpf_fractal); break;
+    case 27:
+      return Salir() == 1 ? 0 : 1;
+    case 'C': case 'c': Coordenadas(); break;
+    case 'D': case 'd': Archivo(5); break;
+    case 'E': case 'e': ZoomOutDirecto(gpf_fractal); break;
+    case 'F': case 'f': Archivo(3); break;
+    case 'G': case 'g': Archivo(4); break;
+    case 'I': case 'i': DibujarFractal(gpf_fractal); break;
+    case 'K': case 'k': Archivo(6); break;
+    case 'L': case 'l': Archivo(1); break;
+    case 'Q': case 'q': Redibujar(gpf_fractal); break;
+    case 'R': case 'r': DibujarFractalDirecto(gpf_fractal); break;
+    case 'S': case 's': Archivo(2); break;
+    case 'T': case 't': case 'Y': case 'y': ModificarLimite(); break;
+    case 'X': case 'x': ZoomOut(gpf_fractal); break;
+    case 'Z': case 'z': DibujarGrilla(); break;
+    case 0: TeclaExtendida(getch()); break;
+    default: break;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int SeleccionarFractal(const char* fractal) {
+  if (strcasecmp(fractal, "MANDELBROT") != 0) return 0;
+  std::strcpy(gs_fractal, "MANDELBROT");
+  gpf_fractal = Mandelbrot;
+  return 1;
+}
+
+void Archivo(int opc) {
+  const char c = static_cast<char>(getch());
+  if (c == 0) {
+    getch();
+    return;
+  }
+  if (c < '0' || c > '9') return;
+  switch (opc) {
+    default: break;  // the slot commands are dispatched here as they land
+  }
+}
+
+int fractal_main() {
+  cargar_valores_iniciales();
+  if (!InicializarGraficos()) return 1;
+  try {
+    SeleccionarFractal("MANDELBROT");
+    DibujarFractal(gpf_fractal);
+    // The loop waits for the next key instead of polling kbhit: the same behaviour, no spinning.
+    while (AtenderTecla(getch())) {
+    }
+  } catch (const ProgramEnd&) {
+    // The window was closed (or a script ran out): leave as a confirmed exit does.
+  }
+  clean_graphics();
+  closegraph();
+  return 0;
+}

@@ -1,0 +1,8 @@
+// FRACTAL: start-up, the command loop, the second-key reader and the fractal selection.
+#pragma once
+
+// The program: start-up, then the command loop. 1 when start-up failed, 0 after the user left.
+int fractal_main();
+
+void Archivo(int opc);
+int SeleccionarFractal(const char* fractal);

@@ -1,0 +1,54 @@
+// GRAFICOS: graphics start-up and upkeep, palettes, boxes and the dialog machinery,
+// the progress marker, and (as they land) the zoom grid, the redraw commands and the slots.
+#pragma once
+
+#include "globales.h"
+#include "graphics.h"
+
+// Start-up and upkeep.
+int InicializarGraficos();
+void DibujarFractal(fnc_fractal fnc);
+void clean_graphics();
+void reset_graphics();
+void MarcarEnProgreso(int opc);
+
+// Dialog boxes and saved screen areas.
+int show_dialog(int x1, int y1, int x2, int y2, int borde_color, int color);
+void hide_dialog(int x1, int y1);
+int save_screen(int x1, int y1, int x2, int y2);
+void restore_screen(int x1, int y1);
+void invert_screen(int x1, int y1);
+
+// Exit confirmation and about box.
+int Salir();
+void AcercaDe();
+
+// Palettes: fixed schemes (modes 1 to 4) and generated palettes (mode 5).
+void CambiarColoresPaleta(int opc);
+void GetColor(int k);
+// Sets entry i to (r, g, b) through the colour register the palette record names for it.
+void fijar_entrada(const palettetype& pal, int i, int r, int g, int b);
+// Entries 1 to 15 from the colour waves of the current palette parameters.
+void programar_paleta_generada(const palettetype& pal);
+
+// Zoom grid.
+void MiniCuadriculado();
+int DibujarGrilla();
+int GrillaIzquierda();
+int GrillaDerecha();
+int GrillaArriba();
+int GrillaAbajo();
+void AumentarZoom();
+void DisminuirZoom();
+void CalcularCoords();
+
+// Redraw and zoom commands.
+int Zoom(fnc_fractal fnc);
+int ZoomOut(fnc_fractal fnc);
+int ZoomOutDirecto(fnc_fractal fnc);
+int Redibujar(fnc_fractal fnc);
+void DibujarFractalDirecto(fnc_fractal fnc);
+
+// Coordinates and iteration-limit boxes.
+int Coordenadas();
+void ModificarLimite();

@@ -1,0 +1,3 @@
+#include "fractal.h"
+
+int main() { return fractal_main(); }

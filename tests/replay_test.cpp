@@ -1,0 +1,302 @@
+// The dump formats read back by independent readers, and the replay tool's command line.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dump.h"
+#include "globales.h"
+#include "mandel.h"
+#include "model.h"
+
+#ifndef CARDIOLUX_BINARY_DIR
+#define CARDIOLUX_BINARY_DIR ""
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "cardiolux-replay-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& name) const { return (fs::path(path_) / name).string(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A screen where every entry and every 6-bit level shows up.
+void paint_test_screen() {
+  model::reset();
+  auto& s = model::state();
+  for (int i = 0; i < 16; ++i)
+    s.palette[i] = {static_cast<uint8_t>(i * 4), static_cast<uint8_t>(63 - i * 4),
+                    static_cast<uint8_t>((i * 37) % 64)};
+  s.palette[5] = {63, 1, 32};
+  for (int y = 0; y < model::kHeight; ++y)
+    for (int x = 0; x < model::kWidth; ++x) s.pixels[y * model::kWidth + x] = (x / 3 + y * 7) & 15;
+}
+
+struct DecodedPng {
+  png_uint_32 width = 0, height = 0;
+  int bit_depth = 0, color_type = 0;
+  std::vector<std::vector<uint8_t>> rows;
+  std::map<std::string, std::string> text;
+};
+
+bool read_png(const std::string& path, DecodedPng& out) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_get_IHDR(png, info, &out.width, &out.height, &out.bit_depth, &out.color_type, nullptr,
+               nullptr, nullptr);
+  png_bytepp rows = png_get_rows(png, info);
+  const size_t row_bytes = png_get_rowbytes(png, info);
+  for (png_uint_32 y = 0; y < out.height; ++y) out.rows.emplace_back(rows[y], rows[y] + row_bytes);
+  png_textp text = nullptr;
+  const int count = png_get_text(png, info, &text, nullptr);
+  for (int i = 0; i < count; ++i) out.text[text[i].key] = std::string(text[i].text, text[i].text_length);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return true;
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs the replay tool from `cwd` with the given (already quoted) arguments.
+ToolRun replay(const TempDir& tmp, const std::string& cwd, const std::string& args) {
+  const std::string out = tmp / "stdout.txt", err = tmp / "stderr.txt";
+  const std::string command = "cd " + quoted(cwd) + " && " +
+                              quoted(std::string(CARDIOLUX_BINARY_DIR) + "/cardiolux-replay") +
+                              " " + args + " >" + quoted(out) + " 2>" + quoted(err);
+  ToolRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = read_all(out);
+  run.err = read_all(err);
+  return run;
+}
+
+#define REQUIRE_REPLAY_BINARY()                                                    \
+  do {                                                                             \
+    if (std::string(CARDIOLUX_BINARY_DIR).empty())                                 \
+      GTEST_SKIP() << "CARDIOLUX_BINARY_DIR is not defined for the tests";         \
+  } while (0)
+
+TEST(Dump, PgmIsHeaderThenOneEntryPerPixel) {
+  TempDir tmp;
+  paint_test_screen();
+  std::string error;
+  ASSERT_TRUE(dump::write_pgm(tmp / "s.pgm", error)) << error;
+  const std::string data = read_all(tmp / "s.pgm");
+  const std::string header = "P5\n640 480\n15\n";
+  ASSERT_EQ(data.size(), header.size() + 640u * 480u);
+  EXPECT_EQ(data.substr(0, header.size()), header);
+  EXPECT_EQ(0, std::memcmp(data.data() + header.size(), model::state().pixels.data(), 640 * 480));
+}
+
+TEST(Dump, PngDecodesToTheScreenThroughThePalette) {
+  TempDir tmp;
+  paint_test_screen();
+  std::string error;
+  ASSERT_TRUE(dump::write_png(tmp / "s.png", {{"Comment", "hola"}, {"View", "{\"x\":-0.5}"}}, error))
+      << error;
+  DecodedPng png;
+  ASSERT_TRUE(read_png(tmp / "s.png", png));
+  ASSERT_EQ(png.width, 640u);
+  ASSERT_EQ(png.height, 480u);
+  EXPECT_EQ(png.bit_depth, 8);
+  EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(png.text["Comment"], "hola");
+  EXPECT_EQ(png.text["View"], "{\"x\":-0.5}");
+
+  // Entry 5 is (63, 1, 32): full scale, the smallest step and the middle.
+  const int x5 = 3 * 5, y5 = 0;
+  ASSERT_EQ(model::pixel(x5, y5), 5);
+  EXPECT_EQ(png.rows[y5][x5 * 3 + 0], 255);
+  EXPECT_EQ(png.rows[y5][x5 * 3 + 1], 4);
+  EXPECT_EQ(png.rows[y5][x5 * 3 + 2], 130);
+
+  const auto& s = model::state();
+  int mismatches = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const model::Rgb6 c = s.palette[model::pixel(x, y)];
+      const uint8_t* p = &png.rows[y][x * 3];
+      if (p[0] != model::expand6(c.r) || p[1] != model::expand6(c.g) || p[2] != model::expand6(c.b))
+        ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Dump, UnwritablePathsFailWithTheReason) {
+  TempDir tmp;
+  std::string error;
+  const std::string bad = tmp / "missing/dir/s.png";
+  EXPECT_FALSE(dump::write_png(bad, error));
+  EXPECT_NE(error.find(bad), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(dump::write_pgm(tmp / "missing/s.pgm", error));
+  EXPECT_FALSE(error.empty());
+  error.clear();
+  EXPECT_FALSE(dump::write_png(tmp / "k.png", {{"", "empty key"}}, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(fs::exists(tmp / "k.png"));
+}
+
+TEST(Dump, JsonHoldsEveryGlobalWithExactDoubles) {
+  TempDir tmp;
+  paint_test_screen();
+  cargar_valores_iniciales();
+  gf_x1 = -0.7436438870371587;
+  gf_y1 = 0.1 + 0.2;
+  gf_x2 = std::nextafter(1.0, 2.0);
+  gf_y2 = 5e-324;
+  gn_pasos = 256;
+  gn_LevelZoom = 4;
+  int held = 0;
+  p_buf = &held;
+  gu_size = 1234;
+  gpf_fractal = Mandelbrot;
+  std::strcpy(gs_fractal, "Mandelbrot");
+
+  std::string error;
+  ASSERT_TRUE(dump::write_json(tmp / "s.json", false, 0, error)) << error;
+  const auto j = nlohmann::json::parse(read_all(tmp / "s.json"));
+  cargar_valores_iniciales();
+
+  for (const char* key :
+       {"gf_x1", "gf_y1", "gf_x2", "gf_y2", "gn_pasos", "gn_max_x", "gn_max_y", "gn_Estilo",
+        "gn_Paleta", "a1", "p1", "a2", "p2", "a3", "p3", "t1", "t2", "t3", "gzn_color",
+        "gn_GrillaActiva", "gn_Grilla_x", "gn_Grilla_y", "gn_LevelZoom", "gn_MaxGrilla", "old_x",
+        "old_y", "p_buf", "p_dlg", "gu_size", "gn_RangoPaleta", "gn_RangoFractal", "gpf_fractal",
+        "gs_fractal", "palette", "exited", "exit_status"})
+    EXPECT_TRUE(j.contains(key)) << key;
+
+  const double x1 = j["gf_x1"], y1 = j["gf_y1"], x2 = j["gf_x2"], y2 = j["gf_y2"];
+  EXPECT_EQ(x1, -0.7436438870371587);
+  EXPECT_EQ(y1, 0.1 + 0.2);
+  EXPECT_EQ(x2, std::nextafter(1.0, 2.0));
+  EXPECT_EQ(y2, 5e-324);
+  EXPECT_EQ(j["gn_pasos"], 256);
+  EXPECT_EQ(j["gn_LevelZoom"], 4);
+  EXPECT_EQ(j["gn_Grilla_x"], 3);
+  EXPECT_EQ(j["p_buf"], true);
+  EXPECT_EQ(j["p_dlg"], false);
+  EXPECT_EQ(j["gu_size"], 1234);
+  EXPECT_EQ(j["gpf_fractal"], "Mandelbrot");
+  EXPECT_EQ(j["gs_fractal"], "Mandelbrot");
+  EXPECT_EQ(j["exited"], false);
+  EXPECT_EQ(j["exit_status"], 0);
+  ASSERT_EQ(j["gzn_color"].size(), 16u);
+  EXPECT_EQ(j["gzn_color"][1], nlohmann::json({10, 8, 23}));
+  ASSERT_EQ(j["palette"].size(), 16u);
+  EXPECT_EQ(j["palette"][5], nlohmann::json({63, 1, 32}));
+
+  // Freshly loaded globals: no routine chosen, nothing held.
+  const auto fresh = dump::state_json();
+  EXPECT_TRUE(fresh["gpf_fractal"].is_null());
+  EXPECT_EQ(fresh["p_buf"], false);
+  EXPECT_EQ(fresh["gs_fractal"], "");
+}
+
+TEST(Replay, CommandLineErrorsExitTwoWithOneLineAndWriteNothing) {
+  REQUIRE_REPLAY_BINARY();
+  TempDir tmp;
+  const std::string png = quoted(tmp / "out.png");
+  const std::vector<std::string> bad = {
+      "--frobnicate --png " + png,
+      "--png " + png + " --json",
+      "--keys 'Z NoSuchKey' --png " + png,
+      "--keys 'Z@0' --png " + png,
+      "--keys-file " + quoted(tmp / "no-such.keys") + " --png " + png,
+      "--keys-file " + quoted(tmp.path()) + " --png " + png,
+      "--dir " + quoted(tmp / "no-such-dir") + " --png " + png,
+      "--keys Z --keys-file " + quoted(tmp / "k") + " --png " + png,
+  };
+  for (const auto& args : bad) {
+    const ToolRun run = replay(tmp, tmp.path(), args);
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_FALSE(run.err.empty()) << args;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;
+    EXPECT_FALSE(fs::exists(tmp / "out.png")) << args;
+  }
+}
+
+TEST(Replay, HelpShowsUsageAndExitsZero) {
+  REQUIRE_REPLAY_BINARY();
+  TempDir tmp;
+  const ToolRun run = replay(tmp, tmp.path(), "--help");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("--keys"), std::string::npos);
+  EXPECT_NE(run.out.find("example"), std::string::npos);
+}
+
+TEST(Replay, RelativeOutputsLandInTheStartingDirectoryNotDir) {
+  REQUIRE_REPLAY_BINARY();
+  TempDir tmp;
+  fs::create_directories(tmp / "from");
+  fs::create_directories(tmp / "work");
+  const ToolRun run = replay(tmp, tmp / "from", "--keys '' --dir ../work --json s.json --pgm s.pgm");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(tmp / "from/s.pgm"));
+  ASSERT_TRUE(fs::exists(tmp / "from/s.json"));
+  EXPECT_FALSE(fs::exists(tmp / "work/s.json"));
+  const auto j = nlohmann::json::parse(read_all(tmp / "from/s.json"));
+  EXPECT_EQ(j["exited"], false);  // no keys: the script ran out at the first wait
+}
+
+TEST(Replay, UnwritableOutputExitsOne) {
+  REQUIRE_REPLAY_BINARY();
+  TempDir tmp;
+  const ToolRun run = replay(tmp, tmp.path(), "--keys '' --png " + quoted(tmp / "missing/out.png"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("out.png"), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Runs the explorer, or parts of it, on the headless backend for the tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "model.h"
+
+namespace explorer {
+
+using Screen = std::array<uint8_t, model::kWidth * model::kHeight>;
+
+struct Run {
+  int status = -1;
+  bool exited = false;  // ended through the program's own exit, not because the script ran out
+};
+
+// The whole program with a key script (see headless::parse_script).
+Run run(const std::string& keys);
+
+// The state right after start-up's graphics opening and fractal selection, with no picture
+// drawn; `keys` feed whatever the test calls next.
+void open_screen(const std::string& keys = "");
+
+// Feeds a new key script to the program state as it stands.
+void feed(const std::string& keys);
+
+inline Screen screen() { return model::state().pixels; }
+
+// The entry numbers of one column, top to bottom.
+std::array<uint8_t, model::kHeight> column(int x);
+
+}  // namespace explorer

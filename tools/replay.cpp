@@ -1,0 +1,138 @@
+// Runs the explorer on the headless backend from a key script and writes what it left.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "backend.h"
+#include "dump.h"
+#include "fractal.h"
+#include "headless.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: cardiolux-replay [--keys 'SCRIPT' | --keys-file FILE] [--dir DIR]\n"
+    "                        [--png FILE] [--pgm FILE] [--json FILE]\n"
+    "\n"
+    "Runs the explorer without a window, typing the keys of SCRIPT, and writes the\n"
+    "screen and the state it ended with.\n"
+    "\n"
+    "  --keys SCRIPT     keys separated by spaces: a printable character (Z, 3, +),\n"
+    "                    Enter Esc Space Tab Backspace F1..F12 Up Down Left Right\n"
+    "                    PgUp PgDn Home End Ins Del; KEY@N delivers the key at the\n"
+    "                    N-th keyboard poll instead of at the next wait\n"
+    "  --keys-file FILE  read the script from FILE\n"
+    "  --dir DIR         run in DIR (where the pal/ and fra/ slot files live)\n"
+    "  --png FILE        the screen as a 640x480 RGB PNG\n"
+    "  --pgm FILE        the palette entry of each pixel as a PGM (maxval 15)\n"
+    "  --json FILE       every global, the palette, and how the run ended\n"
+    "  --help            this text\n"
+    "\n"
+    "The run ends when the program exits or waits for a key with none left. The exit\n"
+    "status is 0 whatever the program did, 1 when an output can't be written, 2 for a\n"
+    "bad command line.\n"
+    "\n"
+    "examples:\n"
+    "  cardiolux-replay --keys 'Z' --png zoom.png\n"
+    "  cardiolux-replay --keys 'Up Up Enter Space@100' --json state.json\n"
+    "  cardiolux-replay --keys-file session.keys --dir work --pgm screen.pgm\n";
+
+int usage_error(const std::string& message) {
+  std::cerr << "cardiolux-replay: " << message << " (try --help)\n";
+  return 2;
+}
+
+// Outputs are named relative to where the tool was started, not to --dir.
+std::string absolute(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const auto abs = std::filesystem::absolute(path, ec);
+  return ec ? path : abs.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string script, keys_file, dir, png, pgm, json;
+  bool have_keys = false, have_keys_file = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string opt = argv[i];
+    std::string value;
+    bool inline_value = false;
+    if (opt.rfind("--", 0) == 0) {
+      const auto eq = opt.find('=');
+      if (eq != std::string::npos) {
+        value = opt.substr(eq + 1);
+        opt.resize(eq);
+        inline_value = true;
+      }
+    }
+    if (opt == "--help" || opt == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    std::string* target = nullptr;
+    if (opt == "--keys") target = &script, have_keys = true;
+    else if (opt == "--keys-file") target = &keys_file, have_keys_file = true;
+    else if (opt == "--dir") target = &dir;
+    else if (opt == "--png") target = &png;
+    else if (opt == "--pgm") target = &pgm;
+    else if (opt == "--json") target = &json;
+    else return usage_error("unknown option '" + opt + "'");
+    if (!inline_value) {
+      if (i + 1 >= argc) return usage_error("option " + opt + " needs a value");
+      value = argv[++i];
+    }
+    if (value.empty() && target != &script) return usage_error("option " + opt + " needs a value");
+    *target = value;
+  }
+  if (have_keys && have_keys_file) return usage_error("give --keys or --keys-file, not both");
+
+  if (have_keys_file) {
+    std::ifstream in(keys_file, std::ios::binary);
+    if (!in) return usage_error("can't read keys file " + keys_file + ": " + std::strerror(errno));
+    std::error_code ec;
+    if (std::filesystem::is_directory(keys_file, ec))  // opens fine on Linux, reads nothing
+      return usage_error("can't read keys file " + keys_file + ": it is a directory");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return usage_error("can't read keys file " + keys_file);
+    script = text.str();
+  }
+  std::vector<headless::ScriptKey> keys;
+  std::string error;
+  if (!headless::parse_script(script, keys, error)) return usage_error("bad key script: " + error);
+
+  png = absolute(png);
+  pgm = absolute(pgm);
+  json = absolute(json);
+  if (!dir.empty() && chdir(dir.c_str()) != 0)
+    return usage_error("can't enter directory " + dir + ": " + std::strerror(errno));
+
+  headless::start(std::move(keys));
+  int status = 0;
+  try {
+    status = fractal_main();
+  } catch (const ProgramEnd&) {
+    // The explorer normally catches this itself; either way the run is over.
+  }
+  const bool exited = !headless::script_used_up();
+
+  int result = 0;
+  auto report = [&](bool ok) {
+    if (!ok) {
+      std::cerr << "cardiolux-replay: can't write " << error << '\n';
+      result = 1;
+    }
+  };
+  if (!png.empty()) report(dump::write_png(png, error));
+  if (!pgm.empty()) report(dump::write_pgm(pgm, error));
+  if (!json.empty()) report(dump::write_json(json, exited, status, error));
+  return result;
+}
