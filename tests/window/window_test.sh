@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The explorer in a real window under Xvfb, driven with xdotool: after each step the window's
+# pixels must equal the replay driver's picture for the same keys, and S at the exit
+# question must end the program with status 0.
+set -euo pipefail
+build_dir=$(cd "${1:?usage: window_test.sh BUILD_DIR}" && pwd)
+for tool in Xvfb xdotool import compare; do
+  command -v "$tool" >/dev/null || { echo "window test needs $tool"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free display of our own, so parallel runs do not meet.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+
+cd "$work"
+"$build_dir/cardiolux" >"$work/out.txt" 2>&1 &
+app_pid=$!
+window=$(timeout 10 xdotool search --sync --name '^Cardiolux$' | head -1)
+[[ -n "$window" ]] || { echo "no window"; exit 1; }
+
+keys_so_far=""
+step() {  # step NAME "xdotool keys" "replay tokens"
+  local name=$1 xkeys=$2 tokens=$3
+  keys_so_far="$keys_so_far $tokens"
+  [[ -n "$xkeys" ]] && xdotool key --window "$window" --delay 80 $xkeys
+  "$build_dir/cardiolux-replay" --keys "$keys_so_far" --png "$work/want-$name.png"
+  for _ in $(seq 100); do
+    import -window "$window" "$work/got-$name.png" 2>/dev/null || true
+    if [[ -f "$work/got-$name.png" ]] &&
+       [[ $(compare -metric AE "$work/got-$name.png" "$work/want-$name.png" null: 2>&1) == 0 ]]; then
+      echo "ok - $name"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "not ok - $name: the window differs from the replay's picture"
+  compare -metric AE "$work/got-$name.png" "$work/want-$name.png" null: 2>&1 || true
+  exit 1
+}
+
+step first-picture "" ""
+step swapped-scheme "F2" "F2"
+step about-box "F12" "F12"
+step about-closed "x" "x"
+step zoom-grid "z Right" "Z Right"
+step zoom-in "Return" "Enter"
+step exit-question "Escape" "Esc"
+
+xdotool key --window "$window" S 2>/dev/null || true  # the window may be gone before the key is released
+status=0
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid" || status=$?
+app_pid=""
+[[ $status -eq 0 ]] || { echo "not ok - exit status $status"; exit 1; }
+echo "ok - S at the exit question ends the program with status 0"
