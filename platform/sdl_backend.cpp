@@ -245,6 +245,13 @@ bool open(std::string& error) {
     SDL_Quit();
     return false;
   }
+  // Without a display SDL quietly picks an invisible driver; nobody could see or type there.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_SetError("no display available (SDL fell back to its %s video driver)", driver);
+    return fail(error);
+  }
   const int k = window_scale();
   g_window = SDL_CreateWindow("Cardiolux", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               k * model::kWidth, k * model::kHeight, SDL_WINDOW_RESIZABLE);
