@@ -74,7 +74,9 @@ TEST(ZoomOut, LimitRules) {
     gn_pasos = c.before;
     EXPECT_EQ(ZoomOut(gpf_fractal), 1);
     EXPECT_EQ(gn_pasos, c.after_x);
-    if (c.before == 300) EXPECT_EQ(headless::polls_total(), 0) << "no pass below 64";
+    if (c.before == 300) {
+      EXPECT_EQ(headless::polls_total(), 0) << "no pass below 64";
+    }
     gn_pasos = c.before;
     ZoomOutDirecto(gpf_fractal);
     EXPECT_EQ(gn_pasos, c.after_e);

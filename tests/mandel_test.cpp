@@ -70,7 +70,9 @@ TEST(Mandelbrot, PassStructureFollowsTheLimit) {
     EXPECT_EQ(headless::polls_total(), c.polls) << c.limit << " " << c.metodo;
     EXPECT_EQ(gn_pasos, c.limit);
     EXPECT_EQ(model::pixel(300, 240), c.polls == 0 ? 0 : 1) << "cleared, or painted entry 1";
-    if (c.polls == 0) EXPECT_EQ(screen_text::read_text(631, 3, 1, 15), "0") << "marker, not painted over";
+    if (c.polls == 0) {
+      EXPECT_EQ(screen_text::read_text(631, 3, 1, 15), "0") << "marker, not painted over";
+    }
   }
 }
 
