@@ -11,6 +11,7 @@
 #include "backend.h"
 #include "keyboard.h"
 #include "model.h"
+#include "window_capture.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr auto kServiceInterval = milliseconds(4);
 constexpr auto kPresentInterval = milliseconds(16);  // about 60 frames a second
 // wait_for_key wakes this often even without events, in case the model changed.
 constexpr int kIdleWakeMs = 250;
+constexpr auto kTitleMessageTime = milliseconds(4000);
+constexpr const char* kTitle = "Cardiolux";
 
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
@@ -32,6 +35,9 @@ bool g_dirty = true;          // window needs repainting whatever the model says
 uint64_t g_presented_generation = 0;
 Clock::time_point g_next_service{};
 Clock::time_point g_next_present{};
+window_capture::Handler g_capture = nullptr;
+bool g_title_message = false;
+Clock::time_point g_title_reset{};
 
 struct ExtendedKey {
   SDL_Scancode scancode;
@@ -99,6 +105,14 @@ void deliver_text(const char* text) {
   }
 }
 
+void capture_screen() {
+  if (!g_capture) return;
+  const std::string title = std::string(kTitle) + " — " + g_capture();
+  SDL_SetWindowTitle(g_window, title.c_str());
+  g_title_message = true;
+  g_title_reset = Clock::now() + kTitleMessageTime;
+}
+
 void toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(g_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -118,6 +132,9 @@ void deliver_key(const SDL_KeyboardEvent& key) {
     case SDL_SCANCODE_ESCAPE: keyboard::push_plain(27); return;
     case SDL_SCANCODE_BACKSPACE: keyboard::push_plain(8); return;
     case SDL_SCANCODE_TAB: keyboard::push_plain(9); return;
+    case SDL_SCANCODE_PRINTSCREEN:
+      if (!key.repeat) capture_screen();
+      return;
     default: break;
   }
   int scan = find_scan(kExtendedKeys, sc);
@@ -201,8 +218,12 @@ void service(bool at_once) {
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) handle(ev);
   if (g_quit) throw ProgramEnd{};
-  if (!present_pending()) return;
   const auto now = Clock::now();
+  if (g_title_message && now >= g_title_reset) {
+    SDL_SetWindowTitle(g_window, kTitle);
+    g_title_message = false;
+  }
+  if (!present_pending()) return;
   if (!at_once && now < g_next_present) return;
   present();
   g_next_present = now + kPresentInterval;
@@ -253,7 +274,7 @@ bool open(std::string& error) {
     return fail(error);
   }
   const int k = window_scale();
-  g_window = SDL_CreateWindow("Cardiolux", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  g_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               k * model::kWidth, k * model::kHeight, SDL_WINDOW_RESIZABLE);
   if (!g_window) return fail(error);
   g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
@@ -319,3 +340,9 @@ void delay_ms(unsigned ms) {
 long seconds_now() { return static_cast<long>(std::time(nullptr)); }
 
 }  // namespace backend
+
+namespace window_capture {
+
+void set_handler(Handler handler) { g_capture = handler; }
+
+}  // namespace window_capture

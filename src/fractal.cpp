@@ -19,6 +19,7 @@ void TeclaExtendida(int cx) {
     case 0x3D: CambiarColoresPaleta(3); break;  // F3
     case 0x3E: CambiarColoresPaleta(1); break;  // F4
     case 0x3F: CambiarColoresPaleta(5); break;  // F5
+    case 0x40: PsycoPaleta(); break;            // F6
     case 0x41:                                  // F7
       if (gn_Estilo != 0) {
         gn_Estilo = 0;
@@ -64,6 +65,7 @@ int AtenderTecla(int c) {
     case 'I': case 'i': DibujarFractal(gpf_fractal); break;
     case 'K': case 'k': Archivo(6); break;
     case 'L': case 'l': Archivo(1); break;
+    case 'P': case 'p': VerPaleta(); break;
     case 'Q': case 'q': Redibujar(gpf_fractal); break;
     case 'R': case 'r': DibujarFractalDirecto(gpf_fractal); break;
     case 'S': case 's': Archivo(2); break;
@@ -93,7 +95,13 @@ void Archivo(int opc) {
   }
   if (c < '0' || c > '9') return;
   switch (opc) {
-    default: break;  // the slot commands are dispatched here as they land
+    case 1: cargar_paleta(c); break;
+    case 2: salvar_paleta(c); break;
+    case 3: cargar_fractal(c); break;
+    case 4: salvar_fractal(c); break;
+    case 5: rango_fractal(c); break;
+    case 6: rango_paleta(c); break;
+    default: break;
   }
 }
 

@@ -31,6 +31,10 @@ void fijar_entrada(const palettetype& pal, int i, int r, int g, int b);
 // Entries 1 to 15 from the colour waves of the current palette parameters.
 void programar_paleta_generada(const palettetype& pal);
 
+// Palette editor box (key P) and palette animation (F6).
+int VerPaleta();
+void PsycoPaleta();
+
 // Zoom grid.
 void MiniCuadriculado();
 int DibujarGrilla();
@@ -52,3 +56,11 @@ void DibujarFractalDirecto(fnc_fractal fnc);
 // Coordinates and iteration-limit boxes.
 int Coordenadas();
 void ModificarLimite();
+
+// Saved slots: palette and fractal files (the digit '0' to '9' with the current range).
+void cargar_paleta(char c);
+void salvar_paleta(char c);
+void rango_paleta(char c);
+void cargar_fractal(char c);
+void salvar_fractal(char c);
+void rango_fractal(char c);

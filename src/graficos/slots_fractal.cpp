@@ -1,0 +1,39 @@
+// The fractal slots: load, save and the fractal slot range.
+#include <cstdio>
+
+#include "fractal.h"
+#include "graficos.h"
+#include "slots.h"
+
+namespace {
+
+std::string nombre_fractal(char c) { return con_slot("fra/%c.fra", "fra/%d%c.fra", gn_RangoFractal, c); }
+
+}  // namespace
+
+void cargar_fractal(char c) {
+  std::string bytes;
+  if (!leer_slot(nombre_fractal(c), bytes)) return;
+  ValoresFractal v;
+  const bool aceptado = leer_fractal(bytes, v);
+  // The name line selects the fractal even when the rest of the file is then refused.
+  if (!SeleccionarFractal(v.nombre) || !aceptado) return;
+  gf_x1 = v.x1, gf_y1 = v.y1, gf_x2 = v.x2, gf_y2 = v.y2;
+  gn_pasos = v.limite;
+  aplicar_paleta(v.paleta);
+  DibujarFractalDirecto(gpf_fractal);
+}
+
+void salvar_fractal(char c) {
+  if (gn_Paleta != 5 && gn_Paleta != 6) CambiarColoresPaleta(5);
+  ValoresFractal v;
+  std::snprintf(v.nombre, sizeof v.nombre, "%s", gs_fractal);
+  v.x1 = gf_x1, v.y1 = gf_y1, v.x2 = gf_x2, v.y2 = gf_y2;
+  v.paleta = paleta_actual();
+  v.limite = gn_pasos;
+  salvar_slot(con_slot("  ¿Salvar fractal  %c?", "  ¿Salvar fractal %d%c?", gn_RangoFractal, c),
+              nombre_fractal(c), texto_fractal(v),
+              con_slot(" ¡Fractal  %c no salvado!", " ¡Fractal %d%c no salvado!", gn_RangoFractal, c));
+}
+
+void rango_fractal(char c) { rango_slot(c, gn_RangoFractal, 428, "Rango de fractal activo %c", 235); }

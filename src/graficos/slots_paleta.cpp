@@ -1,0 +1,39 @@
+// The palette slots: load, save and the palette slot range.
+#include "graficos.h"
+#include "slots.h"
+
+namespace {
+
+std::string nombre_paleta(char c) { return con_slot("pal/%c.pal", "pal/%d%c.pal", gn_RangoPaleta, c); }
+
+}  // namespace
+
+ValoresPaleta paleta_actual() {
+  ValoresPaleta v;
+  v.a1 = a1, v.p1 = p1, v.a2 = a2, v.p2 = p2, v.a3 = a3, v.p3 = p3;
+  return v;
+}
+
+void aplicar_paleta(const ValoresPaleta& v) {
+  a1 = v.a1, p1 = v.p1, a2 = v.a2, p2 = v.p2, a3 = v.a3, p3 = v.p3;
+  palettetype pal;
+  getpalette(&pal);
+  programar_paleta_generada(pal);
+  gn_Paleta = 5;
+}
+
+void cargar_paleta(char c) {
+  std::string bytes;
+  ValoresPaleta v;
+  if (!leer_slot(nombre_paleta(c), bytes) || !leer_paleta(bytes, v)) return;
+  aplicar_paleta(v);
+}
+
+void salvar_paleta(char c) {
+  if (gn_Paleta != 5 && gn_Paleta != 6) return;
+  salvar_slot(con_slot("  ¿Salvar paleta  %c?", "  ¿Salvar paleta %d%c?", gn_RangoPaleta, c),
+              nombre_paleta(c), texto_paleta(paleta_actual()),
+              con_slot(" ¡Paleta  %c no salvada!", " ¡Paleta %d%c no salvada!", gn_RangoPaleta, c));
+}
+
+void rango_paleta(char c) { rango_slot(c, gn_RangoPaleta, 420, "Rango de paleta activa %c", 229); }

@@ -1,0 +1,47 @@
+// The renderer core: a pool of worker threads that compute the columns of a picture ahead of
+// the one thread that paints them. Each point's z is kept from one stage to the next, so the
+// steps of a progressive drawing are done once; a point that left is not computed again.
+//
+// A job computes every column up to step `last` in stages: the first ends at step `first`,
+// each next one at twice the step of the one before (at most `last`). Column k's escapes are
+// published after each of its stages, sorted by step, so that a painter working through pass
+// limits can take them in order with a cursor.
+#pragma once
+
+#include <cstdint>
+
+#include "mandel_kernel.h"
+
+// Worker threads for the next drawings; 0 (the default) means one per hardware thread.
+void mandel_set_threads(int n);
+int mandel_threads();  // the count the next drawing uses
+
+namespace mandel_core {
+
+struct Grid {
+  int columns, rows;
+  double x1, y2;          // c of column 0 (real part) and of row 0 (imaginary part)
+  double step_x, step_y;  // c of column k, row p: (k * step_x + x1, y2 - p * step_y)
+};
+
+struct Escapes {
+  const MandelEscape* begin;
+  int count;
+};
+
+// Starts a job (the previous one must be finished); 1 <= first <= last.
+void start(const Grid& grid, int first, int last);
+
+// Blocks until column k has been iterated through step `through` or further, then gives the
+// escapes published for it: every point that escaped by then, and maybe a few later ones.
+Escapes wait_column(int k, int through);
+
+// Drops whatever the workers have not done yet and returns once they are all idle, so the
+// next job starts clean. Safe to call when no job runs.
+void finish();
+
+// For the last job, when it ran to its end: the sum over the points of min(escape step, last),
+// the steps the plain iteration needs for the last pass.
+uint64_t useful_iterations();
+
+}  // namespace mandel_core

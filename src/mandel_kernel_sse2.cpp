@@ -1,0 +1,37 @@
+// The vector kernel on SSE2, which every x86-64 processor has: two lanes.
+#if defined(__x86_64__)
+#include <emmintrin.h>
+
+#include "mandel_kernel_simd.h"
+
+namespace {
+
+struct Sse2 {
+  using D = __m128d;
+  static constexpr int kLanes = 2;
+  static D load(const double* p) { return _mm_loadu_pd(p); }
+  static void store(double* p, D v) { _mm_storeu_pd(p, v); }
+  static D set1(double v) { return _mm_set1_pd(v); }
+  static D zero() { return _mm_setzero_pd(); }
+  static D add(D a, D b) { return _mm_add_pd(a, b); }
+  static D sub(D a, D b) { return _mm_sub_pd(a, b); }
+  static D mul(D a, D b) { return _mm_mul_pd(a, b); }
+  // p*2 + c: p + p is exactly p*2, then one rounding for the sum, as in the scalar.
+  static D twice_plus(D p, D c) { return _mm_add_pd(_mm_add_pd(p, p), c); }
+  static D max(D a, D b) { return _mm_max_pd(a, b); }  // b where either is NaN
+  static D ge(D a, D b) { return _mm_cmpge_pd(a, b); }
+  static D eq(D a, D b) { return _mm_cmpeq_pd(a, b); }
+  static D bit_and(D a, D b) { return _mm_and_pd(a, b); }
+  static D bit_or(D a, D b) { return _mm_or_pd(a, b); }
+  static D andnot(D a, D b) { return _mm_andnot_pd(a, b); }  // ~a & b
+  static D blend(D a, D b, D mask) { return _mm_or_pd(_mm_and_pd(mask, b), _mm_andnot_pd(mask, a)); }
+  static unsigned movemask(D m) { return static_cast<unsigned>(_mm_movemask_pd(m)); }
+};
+
+}  // namespace
+
+int mandel_kernel_sse2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles) {
+  return run_column<Sse2, 4>(col, from, to, out, detect_cycles);
+}
+
+#endif  // __x86_64__

@@ -1,0 +1,29 @@
+// What a palette or fractal slot file holds, read from its bytes and written back as text.
+// Pure: no globals, no screen, no files.
+#pragma once
+
+#include <string>
+
+struct ValoresPaleta {
+  int a1 = 0, p1 = 0, a2 = 0, p2 = 0, a3 = 0, p3 = 0;
+};
+
+struct ValoresFractal {
+  char nombre[45] = "";  // the name line without its line end
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ValoresPaleta paleta;
+  int limite = 0;
+};
+
+// True when the bytes of a palette file pass every test; only then is `v` filled.
+bool leer_paleta(const std::string& bytes, ValoresPaleta& v);
+
+// The name line goes into `v.nombre` whatever follows (empty when there is none): the caller
+// selects the fractal by that name, a selection that stays even when the file is refused, and
+// accepts the file only when the name is known and this returns true. The other fields are
+// filled only when the lines after the name pass every test.
+bool leer_fractal(const std::string& bytes, ValoresFractal& v);
+
+// The file as the explorer writes it, CR-LF line ends.
+std::string texto_paleta(const ValoresPaleta& v);
+std::string texto_fractal(const ValoresFractal& v);

@@ -1,0 +1,32 @@
+// What the six slot commands share: slot names, reading and writing slot files, their boxes.
+#pragma once
+
+#include <string>
+
+#include "slot_valores.h"
+
+// A text about slot `c` of range `rango`: formato_0 takes the digit alone (range 0),
+// formato_n the range and then the digit ("pal/%c.pal" and "pal/%d%c.pal").
+std::string con_slot(const char* formato_0, const char* formato_n, int rango, char c);
+
+// The slot file's bytes (at most its first 64 KiB). False when it cannot be opened or is not
+// a regular file: a directory, FIFO or device is refused at once, without waiting on it.
+bool leer_slot(const std::string& nombre, std::string& bytes);
+
+// Replaces the slot with `contenido` all at once, creating its directory when missing.
+// False on any failure; the slot that was there is then left as it was.
+bool escribir_slot(const std::string& nombre, const std::string& contenido);
+
+// The save question over the picture: Enter writes the slot; a failed write is then told
+// in a box of its own (`aviso`), closed by any key.
+void salvar_slot(const std::string& pregunta, const std::string& nombre,
+                 const std::string& contenido, const std::string& aviso);
+
+// Sets `rango` to the digit `c` and shows the slots it addresses, in a box reaching `derecha`
+// whose title is `formato_titulo` with `c` and whose second line starts at `x_desde`.
+void rango_slot(char c, int& rango, int derecha, const char* formato_titulo, int x_desde);
+
+// The palette parameters now in force, and a loaded set put into force (mode 5, entries
+// 1 to 15 recoloured at once).
+ValoresPaleta paleta_actual();
+void aplicar_paleta(const ValoresPaleta& v);
