@@ -49,7 +49,9 @@ inline bool mismo_fractal(const ValoresFractal& a, const ValoresFractal& b) {
 }
 
 // An accepted view is finite with a finite size, its limit 1 to 32767, its palette in range,
-// and it reads back bit for bit from what the explorer would write; CR bytes change nothing.
+// and it reads back bit for bit from what the explorer would write (under the only name it
+// writes: a name line may be a 44-character piece, whose line end would read as a line of its
+// own); CR bytes change nothing.
 inline bool fractal_coherente(const std::string& bytes) {
   ValoresFractal v, sin;
   const bool acepta = leer_fractal(bytes, v);
@@ -58,9 +60,11 @@ inline bool fractal_coherente(const std::string& bytes) {
   if (!acepta) return true;
   const bool vista = std::isfinite(v.x2 - v.x1) && std::isfinite(v.y2 - v.y1) && v.x1 < v.x2 &&
                      v.y1 < v.y2;
-  ValoresFractal w;
+  ValoresFractal escrito = v, w;
+  std::strcpy(escrito.nombre, "MANDELBROT");
   return mismo_fractal(v, sin) && vista && v.limite >= 1 && v.limite <= 32767 &&
-         paleta_en_rango(v.paleta) && leer_fractal(texto_fractal(v), w) && mismo_fractal(v, w);
+         paleta_en_rango(v.paleta) && leer_fractal(texto_fractal(escrito), w) &&
+         mismo_fractal(escrito, w);
 }
 
 }  // namespace slot_oracles

@@ -29,10 +29,48 @@ struct Avx2 {
   static unsigned movemask(D m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
 };
 
+// One step of vector u, scheduled by hand: the compiler's own schedule for five vectors runs
+// out of registers and spills. x*x and y*y go to t1 and t2, x*y replaces y; then
+// x = (t1 - t2) + cx, y = y*2 + cy in one rounding (exact: y*2 is exact), top = max(t1 + t2, top).
+#define CARDIOLUX_AVX2_STEP(u)                                   \
+  "vmulpd %[x" #u "], %[x" #u "], %[t1]\n\t"                    \
+  "vmulpd %[y" #u "], %[y" #u "], %[t2]\n\t"                    \
+  "vmulpd %[x" #u "], %[y" #u "], %[y" #u "]\n\t"               \
+  "vsubpd %[t2], %[t1], %[x" #u "]\n\t"                         \
+  "vaddpd %[t2], %[t1], %[t1]\n\t"                              \
+  "vaddpd 160(%[c]), %[x" #u "], %[x" #u "]\n\t"                \
+  "vfmadd213pd " #u "*32(%[c]), %[two], %[y" #u "]\n\t"          \
+  "vmaxpd %[top], %[t1], %[top]\n\t"
+
+// Five vectors, twenty points in flight: enough to hide the nine-cycle chain of one step.
+template <>
+struct Stepper<Avx2, 5> {
+  using D = __m256d;
+  static void run(Lanes<Avx2, 5>& s, D cx, const D (&cy)[5], D& top, int count) {
+    alignas(32) D c[6] = {cy[0], cy[1], cy[2], cy[3], cy[4], cx};
+    const D two = _mm256_set1_pd(2.0);
+    D x0 = s.x[0], x1 = s.x[1], x2 = s.x[2], x3 = s.x[3], x4 = s.x[4];
+    D y0 = s.y[0], y1 = s.y[1], y2 = s.y[2], y3 = s.y[3], y4 = s.y[4];
+    D t1, t2;
+    for (int k = 0; k < count; ++k) {
+      asm(CARDIOLUX_AVX2_STEP(0) CARDIOLUX_AVX2_STEP(1) CARDIOLUX_AVX2_STEP(2)
+              CARDIOLUX_AVX2_STEP(3) CARDIOLUX_AVX2_STEP(4)
+          : [x0] "+x"(x0), [x1] "+x"(x1), [x2] "+x"(x2), [x3] "+x"(x3), [x4] "+x"(x4),
+            [y0] "+x"(y0), [y1] "+x"(y1), [y2] "+x"(y2), [y3] "+x"(y3), [y4] "+x"(y4),
+            [top] "+x"(top), [t1] "=&x"(t1), [t2] "=&x"(t2)
+          : [two] "x"(two), [c] "r"(c), "m"(c));
+    }
+    s.x[0] = x0; s.x[1] = x1; s.x[2] = x2; s.x[3] = x3; s.x[4] = x4;
+    s.y[0] = y0; s.y[1] = y1; s.y[2] = y2; s.y[3] = y3; s.y[4] = y4;
+  }
+};
+
+#undef CARDIOLUX_AVX2_STEP
+
 }  // namespace
 
 int mandel_kernel_avx2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles) {
-  return run_column<Avx2, 3>(col, from, to, out, detect_cycles);
+  return run_column<Avx2, 5>(col, from, to, out, detect_cycles);
 }
 
 #endif  // __x86_64__

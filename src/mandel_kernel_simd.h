@@ -13,29 +13,60 @@
 
 namespace {
 
-constexpr int kBlock = 8;
+constexpr int kBlock = 16;
 
 template <class V, int U>
 struct Lanes {
-  using D = typename V::D;
-  D x[U], y[U], xx[U], yy[U];  // z and its squares (the squares are the next step's too)
+  typename V::D x[U], y[U];  // z
 };
 
+template <class V>
+__attribute__((always_inline)) inline typename V::D norm(typename V::D x, typename V::D y) {
+  return V::add(V::mul(x, x), V::mul(y, y));
+}
+
 // One step of the iteration for every vector, in the scalar expression's order:
-// x' = (x*x - y*y) + cx, y' = (x*y)*2 + cy, then the sum x'*x' + y'*y' of the new z.
+// x' = (x*x - y*y) + cx, y' = (x*y)*2 + cy. The squares it starts from also give `sum`, the
+// escape test of the z it starts from, so a step carries nothing but z.
 template <class V, int U>
 __attribute__((always_inline)) inline void step(Lanes<V, U>& s, typename V::D cx,
                                                 const typename V::D (&cy)[U],
                                                 typename V::D (&sum)[U]) {
+#pragma GCC unroll 8
   for (int u = 0; u < U; ++u) {
+    const typename V::D xx = V::mul(s.x[u], s.x[u]);
+    const typename V::D yy = V::mul(s.y[u], s.y[u]);
     const typename V::D xy = V::mul(s.x[u], s.y[u]);
-    s.x[u] = V::add(V::sub(s.xx[u], s.yy[u]), cx);
+    sum[u] = V::add(xx, yy);
+    s.x[u] = V::add(V::sub(xx, yy), cx);
     s.y[u] = V::twice_plus(xy, cy[u]);
-    s.xx[u] = V::mul(s.x[u], s.x[u]);
-    s.yy[u] = V::mul(s.y[u], s.y[u]);
-    sum[u] = V::add(s.xx[u], s.yy[u]);
   }
 }
+
+// The largest of `top` and the sums, NaN sums left out: max gives its second operand where
+// either is NaN, so only a running maximum that is never NaN itself may go second.
+template <class V, int U>
+__attribute__((always_inline)) inline typename V::D largest(typename V::D top,
+                                                            const typename V::D (&sum)[U]) {
+#pragma GCC unroll 8
+  for (int u = 0; u < U; ++u) top = V::max(sum[u], top);
+  return top;
+}
+
+// The fast path: `count` steps for every vector, `top` taking the largest of the sums each
+// step starts from. An instruction set may give its own version for some U.
+template <class V, int U>
+struct Stepper {
+  using D = typename V::D;
+  static void run(Lanes<V, U>& s, D cx, const D (&cy)[U], D& top, int count) {
+    D sum[U];
+#pragma GCC unroll 1
+    for (int k = 0; k < count; ++k) {
+      step<V, U>(s, cx, cy, sum);
+      top = largest<V, U>(top, sum);
+    }
+  }
+};
 
 // Runs lanes `base` .. base + U*kLanes - 1 of `col` from `from` to `to`.
 template <class V, int U>
@@ -52,76 +83,71 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
   unsigned live = real >= U * L ? kAll : (1u << real) - 1;
   Lanes<V, U> s;
   D cy[U], cycle_x[U], cycle_y[U];
+#pragma GCC unroll 8
   for (int u = 0; u < U; ++u) {
     const int i = base + u * L;
     s.x[u] = V::load(col.x + i);
     s.y[u] = V::load(col.y + i);
-    s.xx[u] = V::mul(s.x[u], s.x[u]);
-    s.yy[u] = V::mul(s.y[u], s.y[u]);
     cy[u] = V::load(col.cy + i);
     cycle_x[u] = V::load(col.cycle_x + i);
     cycle_y[u] = V::load(col.cycle_y + i);
   }
 
-  // Takes the lanes of `gone` out of the group, with an entry at step `at` if at > 0.
   int found = 0;
-  auto leave = [&](int u, D gone, int at) {
+  // Takes the lanes of `gone` out of the group for good.
+  auto leave = [&](int u, D gone) {
     const unsigned bits = V::movemask(gone);
     for (int lane = 0; lane < L; ++lane) {
       if (!(bits & (1u << lane))) continue;
-      const int i = base + u * L + lane;
-      if (at > 0) out[found++] = {at, col.row[i]};
-      col.row[i] = -1;
+      col.row[base + u * L + lane] = -1;
       live &= ~(1u << (u * L + lane));
     }
     s.x[u] = V::blend(s.x[u], nan, gone);
     s.y[u] = V::blend(s.y[u], nan, gone);
-    s.xx[u] = V::blend(s.xx[u], nan, gone);
-    s.yy[u] = V::blend(s.yy[u], nan, gone);
   };
 
   D sum[U];
   for (int n = from; n < to && live;) {
     const int b = to - n < kBlock ? to - n : kBlock;
     const Lanes<V, U> start = s;
+    // The first sum is the z the block starts from, already tested: below 4, or NaN.
     D top = V::zero();
-    if (b == kBlock) {
+    Stepper<V, U>::run(s, cx, cy, top, b);
 #pragma GCC unroll 8
-      for (int k = 0; k < kBlock; ++k) {
-        step<V, U>(s, cx, cy, sum);
-        for (int u = 0; u < U; ++u) top = V::max(sum[u], top);  // NaN sums leave top as it is
-      }
-    } else {
-      for (int k = 0; k < b; ++k) {
-        step<V, U>(s, cx, cy, sum);
-        for (int u = 0; u < U; ++u) top = V::max(sum[u], top);
-      }
-    }
+    for (int u = 0; u < U; ++u) sum[u] = norm<V>(s.x[u], s.y[u]);
+    top = largest<V, U>(top, sum);
+
     if (V::movemask(V::ge(top, four))) {
+      // Again from the block's start, testing every step, for the exact step of each lane.
       s = start;
       D escaped[U];
+#pragma GCC unroll 8
       for (int u = 0; u < U; ++u) escaped[u] = V::zero();
       for (int k = 1; k <= b; ++k) {
         step<V, U>(s, cx, cy, sum);
+#pragma GCC unroll 8
         for (int u = 0; u < U; ++u) {
-          const D now = V::andnot(escaped[u], V::ge(sum[u], four));
-          if (!V::movemask(now)) continue;
-          escaped[u] = V::bit_or(escaped[u], now);
+          const D now = V::andnot(escaped[u], V::ge(norm<V>(s.x[u], s.y[u]), four));
           const unsigned bits = V::movemask(now);
+          if (!bits) continue;
+          escaped[u] = V::bit_or(escaped[u], now);
           for (int lane = 0; lane < L; ++lane)
             if (bits & (1u << lane)) out[found++] = {n + k, col.row[base + u * L + lane]};
         }
       }
+#pragma GCC unroll 8
       for (int u = 0; u < U; ++u)
-        if (V::movemask(escaped[u])) leave(u, escaped[u], 0);
+        if (V::movemask(escaped[u])) leave(u, escaped[u]);
     }
     n += b;
     if (detect_cycles) {
+#pragma GCC unroll 8
       for (int u = 0; u < U; ++u) {
         const D same = V::bit_and(V::eq(s.x[u], cycle_x[u]), V::eq(s.y[u], cycle_y[u]));
-        if (V::movemask(same)) leave(u, same, 0);
+        if (V::movemask(same)) leave(u, same);
       }
       if ((n & (n - 1)) == 0) {
+#pragma GCC unroll 8
         for (int u = 0; u < U; ++u) {
           cycle_x[u] = s.x[u];
           cycle_y[u] = s.y[u];
@@ -130,6 +156,7 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
     }
   }
 
+#pragma GCC unroll 8
   for (int u = 0; u < U; ++u) {
     const int i = base + u * L;
     V::store(col.x + i, s.x[u]);

@@ -5,8 +5,9 @@
 
 #include <array>
 #include <cfloat>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>

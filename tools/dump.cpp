@@ -1,7 +1,5 @@
 #include "dump.h"
 
-#include <png.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,60 +8,22 @@
 #include "globales.h"
 #include "mandel.h"
 #include "model.h"
+#include "png_io.h"
 
 namespace dump {
 namespace {
 
 std::string io_error(const std::string& path) { return path + ": " + std::strerror(errno); }
 
-void png_error_fn(png_structp png, png_const_charp message) {
-  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
-  png_longjmp(png, 1);
-}
-
-void png_warning_fn(png_structp, png_const_charp) {}
-
-bool valid_key(const std::string& key) {
-  if (key.empty() || key.size() > 79) return false;
-  for (unsigned char c : key)
-    if (c < 32 || (c > 126 && c < 161)) return false;
-  return key.front() != ' ' && key.back() != ' ' && key.find("  ") == std::string::npos;
-}
-
-// All C++ objects live in the caller: libpng reports errors by longjmp out of here.
-bool encode_png(std::FILE* file, const std::vector<png_text>& text, std::vector<png_byte>& row,
-                std::string& message) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, png_error_fn,
-                                            png_warning_fn);
-  if (!png) {
-    message = "out of memory";
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    if (message.empty()) message = "out of memory";
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, model::kWidth, model::kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!text.empty())
-    png_set_text(png, info, const_cast<png_textp>(text.data()), static_cast<int>(text.size()));
-  png_write_info(png, info);
+// The screen's row y through the palette, as 8-bit RGB.
+void screen_row(int y, uint8_t* rgb) {
   const model::State& s = model::state();
-  for (int y = 0; y < model::kHeight; ++y) {
-    for (int x = 0; x < model::kWidth; ++x) {
-      const model::Rgb6 c = s.palette[s.pixels[y * model::kWidth + x] & 15];
-      row[x * 3 + 0] = model::expand6(c.r);
-      row[x * 3 + 1] = model::expand6(c.g);
-      row[x * 3 + 2] = model::expand6(c.b);
-    }
-    png_write_row(png, row.data());
+  for (int x = 0; x < model::kWidth; ++x) {
+    const model::Rgb6 c = s.palette[s.pixels[y * model::kWidth + x] & 15];
+    rgb[x * 3 + 0] = model::expand6(c.r);
+    rgb[x * 3 + 1] = model::expand6(c.g);
+    rgb[x * 3 + 2] = model::expand6(c.b);
   }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 }  // namespace
@@ -71,36 +31,14 @@ bool encode_png(std::FILE* file, const std::vector<png_text>& text, std::vector<
 bool write_png(const std::string& path, std::string& error) { return write_png(path, {}, error); }
 
 bool write_png(const std::string& path, const TextChunks& text, std::string& error) {
-  std::vector<png_text> chunks;
-  for (const auto& [key, value] : text) {
-    if (!valid_key(key)) {
-      error = path + ": invalid PNG text key '" + key + "'";
-      return false;
-    }
-    png_text t{};
-    t.compression = PNG_TEXT_COMPRESSION_NONE;
-    t.key = const_cast<char*>(key.c_str());
-    t.text = const_cast<char*>(value.c_str());
-    t.text_length = value.size();
-    chunks.push_back(t);
+  png_io::Writer writer;
+  if (!writer.open(path, model::kWidth, model::kHeight, text, error)) return false;
+  uint8_t row[model::kWidth * 3];
+  for (int y = 0; y < model::kHeight; ++y) {
+    screen_row(y, row);
+    if (!writer.write_row(row, error)) return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = io_error(path);
-    return false;
-  }
-  std::vector<png_byte> row(model::kWidth * 3);
-  std::string message;
-  bool ok = encode_png(file, chunks, row, message);
-  if (std::fclose(file) != 0 && ok) {
-    message = std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) {
-    std::remove(path.c_str());  // no truncated picture left behind
-    error = path + ": " + message;
-  }
-  return ok;
+  return writer.finish(error);
 }
 
 bool write_pgm(const std::string& path, std::string& error) {

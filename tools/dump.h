@@ -7,9 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "png_io.h"
+
 namespace dump {
 
-using TextChunks = std::vector<std::pair<std::string, std::string>>;
+using TextChunks = png_io::TextChunks;
 
 // The screen through the palette as an 8-bit RGB PNG 640x480, with optional tEXt chunks
 // (key 1..79 Latin-1 characters). On failure returns false and says why.

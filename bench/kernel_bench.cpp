@@ -1,0 +1,66 @@
+// The escape-time kernels alone, on one column of points that never escape (inside the main
+// cardioid): iterations per second of each kernel, with and without the cycle shortcut, on
+// one thread and on every hardware thread (one column each).
+#include <benchmark/benchmark.h>
+
+#include <thread>
+#include <vector>
+
+#include "mandel_kernel.h"
+
+namespace {
+
+constexpr int kRows = 480;
+constexpr int kSteps = 4096;
+
+// One column's arrays, as the renderer core lays them out.
+struct ColumnBuffers {
+  std::vector<double> d = std::vector<double>(5 * (kRows + MandelColumn::kPad));
+  std::vector<int32_t> rows = std::vector<int32_t>(kRows + MandelColumn::kPad);
+  std::vector<MandelEscape> escapes = std::vector<MandelEscape>(kRows);
+  MandelColumn col;
+
+  ColumnBuffers() {
+    const int n = kRows + MandelColumn::kPad;
+    col.cy = d.data();
+    col.x = col.cy + n;
+    col.y = col.x + n;
+    col.cycle_x = col.y + n;
+    col.cycle_y = col.cycle_x + n;
+    col.row = rows.data();
+  }
+};
+
+void InteriorColumn(benchmark::State& state) {
+  const auto dispatch = static_cast<MandelDispatch>(state.range(0));
+  const bool cycles = state.range(1) != 0;
+  if (!mandel_dispatch_available(dispatch)) {
+    state.SkipWithError("not available on this processor");
+    return;
+  }
+  const MandelKernel kernel = mandel_kernel(dispatch);
+  ColumnBuffers b;
+  // c from -0.1 + 0.1i down to -0.1 - 0.1i: every point stays inside, every step counts.
+  for (auto _ : state) {
+    mandel_column_start(b.col, kRows, -0.1, 0.1, 0.2 / (kRows - 1));
+    benchmark::DoNotOptimize(kernel(b.col, 0, kSteps, b.escapes.data(), cycles));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kRows} * kSteps);
+  state.SetLabel(std::string(mandel_dispatch_name(dispatch)) + (cycles ? " cycles" : ""));
+}
+
+void Arguments(benchmark::internal::Benchmark* b) {
+  for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2})
+    for (int cycles : {0, 1})
+      if (d != MandelDispatch::scalar || cycles == 0) b->Args({static_cast<int>(d), cycles});
+}
+
+const int kAllThreads = static_cast<int>(std::thread::hardware_concurrency());
+
+BENCHMARK(InteriorColumn)->Apply(Arguments)->Threads(1)->UseRealTime();
+BENCHMARK(InteriorColumn)->Apply(Arguments)->Threads(kAllThreads > 0 ? kAllThreads : 1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

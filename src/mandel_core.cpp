@@ -1,0 +1,267 @@
+#include "mandel_core.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+std::atomic<int> g_threads_wanted{0};
+
+// Steps per kernel call: short while points leave (a point that left idles in its vector
+// until the call ends), doubling while none does.
+constexpr int kChunkMin = 64;
+constexpr int kChunkMax = 1024;
+constexpr int kMaxStages = 32;  // stage ends double from 1 up to any int
+constexpr int kSpins = 4000;    // polls of a flag before sleeping on it
+
+inline void cpu_relax() {
+#if defined(__x86_64__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Every column's points, escapes and progress, allocated once for the largest grid seen.
+struct Columns {
+  int capacity = 0;  // columns
+  int stride = 0;    // entries per column and array
+  std::vector<double> doubles;
+  std::vector<int32_t> rows;
+  std::vector<MandelEscape> escapes;
+  std::vector<MandelColumn> cols;
+  std::vector<int> found;                           // escapes written, by the column's worker
+  std::unique_ptr<std::atomic<int>[]> stages_done;  // stages finished
+  std::unique_ptr<std::atomic<int>[]> published;    // escapes the painter may read
+
+  void reserve(int columns, int rows_per_column) {
+    const int need_stride = (rows_per_column + MandelColumn::kPad + 7) / 8 * 8;
+    if (columns <= capacity && need_stride <= stride) return;
+    capacity = std::max(columns, capacity);
+    stride = std::max(need_stride, stride);
+    const size_t per = static_cast<size_t>(stride);
+    doubles.assign(per * capacity * 5 + 8, 0.0);
+    rows.assign(per * capacity, 0);
+    escapes.assign(per * capacity, MandelEscape{0, 0});
+    cols.assign(capacity, MandelColumn{});
+    found.assign(capacity, 0);
+    stages_done = std::make_unique<std::atomic<int>[]>(capacity);
+    published = std::make_unique<std::atomic<int>[]>(capacity);
+    // 32-byte aligned arrays, one vector load never straddling two lines.
+    double* d = doubles.data();
+    d += (32 - reinterpret_cast<uintptr_t>(d) % 32) % 32 / sizeof(double);
+    for (int k = 0; k < capacity; ++k) {
+      MandelColumn& c = cols[k];
+      double* base = d + per * 5 * k;
+      c.cy = base;
+      c.x = base + per;
+      c.y = base + 2 * per;
+      c.cycle_x = base + 3 * per;
+      c.cycle_y = base + 4 * per;
+      c.row = rows.data() + per * k;
+    }
+  }
+};
+
+class Pool {
+ public:
+  ~Pool() { stop_threads(); }
+
+  void start(const mandel_core::Grid& grid, int first, int last) {
+    resize_threads(mandel_threads());
+    grid_ = grid;
+    last_ = last;
+    stages_ = 0;
+    for (int end = first;; end = end > last / 2 ? last : 2 * end) {
+      stage_end_[stages_++] = end;
+      if (end == last) break;
+    }
+    data_.reserve(grid.columns, grid.rows);
+    for (int k = 0; k < grid.columns; ++k) {
+      data_.stages_done[k].store(0, std::memory_order_relaxed);
+      data_.published[k].store(0, std::memory_order_relaxed);
+      data_.found[k] = 0;
+    }
+    kernel_ = mandel_kernel(mandel_dispatch_in_use());
+    tasks_ = stages_ * grid.columns;
+    next_task_.store(0);
+    cancel_.store(false);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy_ = static_cast<int>(threads_.size());
+      ++job_;
+    }
+    work_.notify_all();
+  }
+
+  mandel_core::Escapes wait_column(int k, int through) {
+    int stage = 0;
+    while (stage + 1 < stages_ && stage_end_[stage] < through) ++stage;
+    const int need = stage + 1;
+    await([&] { return data_.stages_done[k].load() >= need; });
+    return {data_.escapes.data() + static_cast<size_t>(data_.stride) * k,
+            data_.published[k].load(std::memory_order_acquire)};
+  }
+
+  void finish() {
+    cancel_.store(true);
+    std::unique_lock<std::mutex> lock(mutex_);
+    progress_.notify_all();
+    idle_.wait(lock, [&] { return busy_ == 0; });
+  }
+
+  uint64_t useful_iterations() const {
+    uint64_t sum = 0;
+    for (int k = 0; k < grid_.columns; ++k) {
+      const MandelEscape* e = data_.escapes.data() + static_cast<size_t>(data_.stride) * k;
+      const int n = data_.published[k].load();
+      for (int i = 0; i < n; ++i) sum += static_cast<uint64_t>(std::min(e[i].steps, last_));
+      sum += static_cast<uint64_t>(grid_.rows - n) * static_cast<uint64_t>(last_);
+    }
+    return sum;
+  }
+
+ private:
+  void resize_threads(int n) {
+    if (static_cast<int>(threads_.size()) == n) return;
+    stop_threads();
+    quit_ = false;
+    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { worker(); });
+  }
+
+  void stop_threads() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+  void worker() {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return quit_ || job_ != seen; });
+      if (quit_) return;
+      seen = job_;
+      lock.unlock();
+      run_tasks();
+      lock.lock();
+      if (--busy_ == 0) idle_.notify_all();
+    }
+  }
+
+  // Tasks go out in order, stage by stage and column by column, so a column's stage depends
+  // only on tasks handed out before it: the earliest unfinished task can always go on.
+  void run_tasks() {
+    while (!cancel_.load(std::memory_order_relaxed)) {
+      const int task = next_task_.fetch_add(1, std::memory_order_relaxed);
+      if (task >= tasks_) return;
+      const int stage = task / grid_.columns, k = task % grid_.columns;
+      if (!await([&] { return data_.stages_done[k].load() >= stage || cancel_.load(); })) return;
+      if (cancel_.load() || !run_stage(stage, k)) return;
+      data_.published[k].store(data_.found[k], std::memory_order_release);
+      data_.stages_done[k].store(stage + 1);
+      if (waiters_.load() > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        progress_.notify_all();
+      }
+    }
+  }
+
+  bool run_stage(int stage, int k) {
+    MandelColumn& col = data_.cols[k];
+    MandelEscape* out = data_.escapes.data() + static_cast<size_t>(data_.stride) * k;
+    const int from = stage == 0 ? 0 : stage_end_[stage - 1];
+    const int to = stage_end_[stage];
+    if (stage == 0) {
+      const double cx = k * grid_.step_x + grid_.x1;
+      mandel_column_start(col, grid_.rows, cx, grid_.y2, grid_.step_y);
+    }
+    const int published = data_.found[k];
+    int found = published;
+    int chunk = kChunkMin;
+    for (int n = from; n < to && col.count > 0;) {
+      if (cancel_.load(std::memory_order_relaxed)) return false;
+      const int end = to - n <= chunk ? to : n + chunk;
+      const int before = col.count;
+      found += kernel_(col, n, end, out + found, true);
+      mandel_column_compact(col);
+      chunk = col.count == before ? std::min(2 * chunk, kChunkMax) : kChunkMin;
+      n = end;
+    }
+    std::sort(out + published, out + found,
+              [](const MandelEscape& a, const MandelEscape& b) { return a.steps < b.steps; });
+    data_.found[k] = found;
+    return true;
+  }
+
+  // Spins a little, then sleeps until `ready` holds; the result is ready()'s last value.
+  template <class Ready>
+  bool await(Ready ready) {
+    for (int i = 0; i < kSpins; ++i) {
+      if (ready()) return true;
+      cpu_relax();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiters_;
+    progress_.wait(lock, ready);
+    --waiters_;
+    return ready();
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable work_;      // a new job, or quit
+  std::condition_variable progress_;  // a column finished a stage, or the job was cancelled
+  std::condition_variable idle_;      // the last busy worker went idle
+  std::atomic<int> waiters_{0};
+  uint64_t job_ = 0;
+  bool quit_ = false;
+  int busy_ = 0;
+
+  mandel_core::Grid grid_{};
+  int last_ = 0;
+  int stage_end_[kMaxStages] = {};
+  int stages_ = 0;
+  MandelKernel kernel_ = mandel_kernel_scalar;
+  int tasks_ = 0;
+  std::atomic<int> next_task_{0};
+  std::atomic<bool> cancel_{false};
+  Columns data_;
+};
+
+Pool& pool() {
+  static Pool p;
+  return p;
+}
+
+}  // namespace
+
+void mandel_set_threads(int n) { g_threads_wanted.store(n > 0 ? n : 0); }
+
+int mandel_threads() {
+  const int n = g_threads_wanted.load();
+  if (n > 0) return n;
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+namespace mandel_core {
+
+void start(const Grid& grid, int first, int last) { pool().start(grid, first, last); }
+Escapes wait_column(int k, int through) { return pool().wait_column(k, through); }
+void finish() { pool().finish(); }
+uint64_t useful_iterations() { return pool().useful_iterations(); }
+
+}  // namespace mandel_core

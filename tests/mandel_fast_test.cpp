@@ -1,0 +1,157 @@
+// The fast renderer against the plain scalar transcription: the same screen, result, polls
+// and keys for every kernel and thread count.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "explorer.h"
+#include "graficos.h"
+#include "headless.h"
+#include "keyboard.h"
+#include "mandel.h"
+#include "mandel_core.h"
+#include "oracle_mandelbrot.h"
+
+namespace {
+
+struct View {
+  double x1, y1, x2, y2;
+};
+constexpr View kDefault{-2.5, -1.2, 0.7, 1.2};
+constexpr View kDeep{-0.743644387, 0.131825529, -0.743643387, 0.131826279};
+// About the smallest zoom-grid step deep down: neighbouring columns share their c.
+constexpr View kNarrow{-0.743643887, 0.131825904, -0.743643887 + 1e-14, 0.131825904 + 7.5e-15};
+constexpr View kInside{-0.2, -0.1, 0.05, 0.1};    // main cardioid: every point reaches the limit
+constexpr View kCusp{0.2501, -0.005, 0.2601, 0.005};  // just outside: escapes after 30 to 300 steps
+constexpr View kFar{10, 10, 11, 11};               // every point escapes at once
+
+// A drawing on a grid of columns x rows: the routine is the same for any gn_max_x/gn_max_y,
+// and small grids keep the plain transcription cheap at high limits.
+struct Drawing {
+  const char* name;
+  View view;
+  int limit, metodo, estilo;
+  int columns = 640, rows = 480;
+};
+
+struct Outcome {
+  int result;
+  explorer::Screen screen;
+  long polls;
+  bool keys_left;
+  int pasos;
+  bool operator==(const Outcome& o) const {
+    return result == o.result && screen == o.screen && polls == o.polls &&
+           keys_left == o.keys_left && pasos == o.pasos;
+  }
+};
+
+void prepare(const Drawing& d) {
+  gn_max_x = d.columns - 1;
+  gn_max_y = d.rows - 1;
+  gn_Estilo = d.estilo;
+  gf_x1 = d.view.x1;
+  gf_y1 = d.view.y1;
+  gf_x2 = d.view.x2;
+  gf_y2 = d.view.y2;
+  gn_pasos = d.limit;
+}
+
+// Each drawing of `sequence` in turn on one screen, with `keys` fed at the start.
+Outcome draw(fnc_fractal routine, const std::vector<Drawing>& sequence, const std::string& keys) {
+  explorer::open_screen(keys);
+  // A picture to paint over, so that direct mode must reach every pixel.
+  model::State& s = model::state();
+  for (int i = 0; i < model::kWidth * model::kHeight; ++i) s.pixels[i] = static_cast<uint8_t>(i % 13 + 1);
+  int result = -1;
+  for (const Drawing& d : sequence) {
+    prepare(d);
+    result = routine(0, d.metodo);
+  }
+  return {result, explorer::screen(), headless::polls_total(), !keyboard::empty(), gn_pasos};
+}
+
+std::vector<MandelDispatch> kernels() {
+  std::vector<MandelDispatch> all;
+  for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2})
+    if (mandel_dispatch_available(d)) all.push_back(d);
+  return all;
+}
+
+int hardware_threads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+class MandelFast : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    mandel_set_threads(0);
+    mandel_set_dispatch(MandelDispatch::automatic);
+    gn_max_x = 639;
+    gn_max_y = 479;
+  }
+
+  // The oracle once, then every kernel on 1, 2, 3 and all threads.
+  void expect_same(const std::vector<Drawing>& sequence, const std::string& keys = "") {
+    const Outcome expected = draw(oracle_mandelbrot, sequence, keys);
+    for (int threads : {1, 2, 3, hardware_threads()}) {
+      for (MandelDispatch d : kernels()) {
+        mandel_set_threads(threads);
+        mandel_set_dispatch(d);
+        const Outcome got = draw(Mandelbrot, sequence, keys);
+        EXPECT_TRUE(got == expected) << sequence.back().name << ": " << mandel_dispatch_name(d)
+                                     << " on " << threads << " threads, result " << got.result
+                                     << " (" << expected.result << "), polls " << got.polls
+                                     << " (" << expected.polls << ")";
+      }
+    }
+  }
+};
+
+TEST_F(MandelFast, PaintsWhatThePlainIterationPaints) {
+  const Drawing table[] = {
+      {"default view", kDefault, 256, 0, 0},
+      {"default view, direct", kDefault, 300, 1, 1},
+      {"limit 1", kDefault, 1, 1, 0},
+      {"limit 63, no pass", kDefault, 63, 0, 1},
+      {"limit 63, direct", kDefault, 63, 1, 0},
+      {"limit 64", kDefault, 64, 0, 1},
+      {"limit 65", kDefault, 65, 0, 0},
+      {"limit 65, direct", kDefault, 65, 1, 1},
+      {"deep view", kDeep, 600, 0, 1, 160, 120},
+      {"deep view, 10240", kDeep, 10240, 0, 0, 8, 6},
+      {"deep view, 10240, direct", kDeep, 10240, 1, 1, 40, 30},
+      {"narrow view", kNarrow, 500, 0, 0, 64, 48},
+      {"narrow view, direct", kNarrow, 1000, 1, 1, 64, 48},
+      {"every point inside", kInside, 1000, 0, 1, 32, 24},
+      {"every point inside, direct", kInside, 1000, 1, 0, 64, 48},
+      {"slow escapes, 32767", kCusp, 32767, 0, 1, 16, 12},
+      {"far outside, 32767", kFar, 32767, 0, 0, 64, 48},
+      {"far outside, 32767, direct", kFar, 32767, 1, 1},
+  };
+  for (const Drawing& d : table) expect_same({d});
+}
+
+TEST_F(MandelFast, AKeyStopsAfterTheSameColumnAndTheNextDrawingIsWhole) {
+  const Drawing progressive{"progressive", kDefault, 256, 0, 1};
+  const Drawing deep_direct{"deep, direct", kDeep, 10240, 1, 0};
+  const Drawing after{"after a stop", kDefault, 300, 1, 0};
+  expect_same({progressive}, "F1@700");     // in the second pass, function key
+  expect_same({{"last column", kDefault, 128, 0, 0}}, "x@1280");  // the very last poll
+  expect_same({deep_direct}, "Esc@3");      // the workers are far ahead when it comes
+  expect_same({deep_direct, after}, "Up@5");
+  expect_same({progressive, progressive}, "a@100");
+}
+
+TEST_F(MandelFast, TheEnvironmentCanForceTheScalarKernel) {
+  ASSERT_EQ(setenv("CARDIOLUX_SCALAR", "1", 1), 0);
+  EXPECT_EQ(mandel_dispatch_in_use(), MandelDispatch::scalar);
+  mandel_set_dispatch(MandelDispatch::sse2);
+  EXPECT_EQ(mandel_dispatch_in_use(), MandelDispatch::sse2) << "an explicit choice wins";
+  ASSERT_EQ(unsetenv("CARDIOLUX_SCALAR"), 0);
+  mandel_set_dispatch(MandelDispatch::automatic);
+  EXPECT_EQ(mandel_dispatch_in_use(), kernels().back());
+}
+
+}  // namespace
