@@ -107,7 +107,7 @@ void deliver_text(const char* text) {
 
 void capture_screen() {
   if (!g_capture) return;
-  const std::string title = std::string(kTitle) + " — " + g_capture();
+  const std::string title = std::string(kTitle) + " - " + g_capture();
   SDL_SetWindowTitle(g_window, title.c_str());
   g_title_message = true;
   g_title_reset = Clock::now() + kTitleMessageTime;

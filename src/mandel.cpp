@@ -28,15 +28,32 @@ bool TeclaDetiene() {
   return true;
 }
 
+// Painting writes the drawing model as putpixel would, with one change mark per column.
+inline bool EnPantalla(int k, int p) {
+  return k >= 0 && k < model::kWidth && p >= 0 && p < model::kHeight;
+}
+
 // Direct mode paints every pixel of the column: the colour of its steps, or 0.
 void PintarColumnaEntera(int k, int q, const mandel_core::Escapes& e) {
   model::State& s = model::state();
-  const int filas = std::min(gn_max_y + 1, model::kHeight);
-  if (k >= model::kWidth) return;
-  for (int p = 0; p < filas; ++p) s.pixels[p * model::kWidth + k] = 0;
+  for (int p = 0; p <= gn_max_y; ++p)
+    if (EnPantalla(k, p)) s.pixels[p * model::kWidth + k] = 0;
   for (int i = 0; i < e.count; ++i) {
     const MandelEscape& m = e.begin[i];
-    if (m.steps < q && m.row < filas)
+    if (m.steps < q && EnPantalla(k, m.row))
+      s.pixels[m.row * model::kWidth + k] = static_cast<uint8_t>(color_de_pasos(m.steps, gn_Estilo));
+  }
+  ++s.generation;
+}
+
+// Progressive mode paints each point once, in the first pass whose limit is above its steps;
+// the escapes come in order of pass, so a cursor per column finds the new ones.
+void PintarNuevos(int k, int q, const mandel_core::Escapes& e, int& cursor) {
+  if (cursor >= e.count || e.begin[cursor].steps >= q) return;
+  model::State& s = model::state();
+  for (; cursor < e.count && e.begin[cursor].steps < q; ++cursor) {
+    const MandelEscape& m = e.begin[cursor];
+    if (EnPantalla(k, m.row))
       s.pixels[m.row * model::kWidth + k] = static_cast<uint8_t>(color_de_pasos(m.steps, gn_Estilo));
   }
   ++s.generation;
@@ -64,25 +81,18 @@ int Mandelbrot(int inicializar, int metodo) {
   const int columnas = gn_max_x + 1;
   // Every point takes at least one step, so a limit below 1 paints like a limit of 1.
   mandel_core::start({columnas, gn_max_y + 1, gf_x1, gf_y2, paso_x, paso_y}, std::max(primera, 1),
-                     std::max(ultima, 1));
+                     std::max(ultima, 1), metodo == 1 ? 0 : 64);
   FinDeTrabajo fin;
 
-  // Progressive mode paints each point once, in the first pass whose limit is above its
-  // steps; the escapes come sorted by steps, so a cursor per column finds the new ones.
-  static std::vector<int> pintados;
+  static std::vector<int> pintados;  // per column: escapes painted so far
   pintados.assign(columnas, 0);
 
   // q stays a wide int so that the step past the last pass cannot wrap round.
   for (int q = primera; q <= gn_pasos; q += 64) {
     for (int k = 0; k < columnas; ++k) {
       const mandel_core::Escapes e = mandel_core::wait_column(k, std::max(q, 1));
-      if (metodo == 1) {
-        PintarColumnaEntera(k, q, e);
-      } else {
-        int& i = pintados[k];
-        for (; i < e.count && e.begin[i].steps < q; ++i)
-          putpixel(k, e.begin[i].row, color_de_pasos(e.begin[i].steps, gn_Estilo));
-      }
+      if (metodo == 1) PintarColumnaEntera(k, q, e);
+      else PintarNuevos(k, q, e, pintados[k]);
       if (TeclaDetiene()) return 0;
     }
   }

@@ -23,6 +23,30 @@ constexpr int kChunkMax = 1024;
 constexpr int kMaxStages = 32;  // stage ends double from 1 up to any int
 constexpr int kSpins = 4000;    // polls of a flag before sleeping on it
 
+// Puts escapes in non-decreasing order of steps / order, keeping the order within a window:
+// usually they already are, else a counting sort.
+void order_escapes(MandelEscape* begin, MandelEscape* end, int order) {
+  if (order <= 0 || end - begin < 2) return;
+  int lo = begin->steps / order, hi = lo, last = lo;
+  bool ordered = true;
+  for (const MandelEscape* e = begin; e != end; ++e) {
+    const int key = e->steps / order;
+    ordered = ordered && key >= last;
+    last = key;
+    lo = std::min(lo, key);
+    hi = std::max(hi, key);
+  }
+  if (ordered) return;
+  thread_local std::vector<int> start;
+  thread_local std::vector<MandelEscape> sorted;
+  start.assign(hi - lo + 2, 0);
+  for (const MandelEscape* e = begin; e != end; ++e) ++start[e->steps / order - lo + 1];
+  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  sorted.resize(end - begin);
+  for (const MandelEscape* e = begin; e != end; ++e) sorted[start[e->steps / order - lo]++] = *e;
+  std::copy(sorted.begin(), sorted.end(), begin);
+}
+
 inline void cpu_relax() {
 #if defined(__x86_64__)
   _mm_pause();
@@ -76,10 +100,11 @@ class Pool {
  public:
   ~Pool() { stop_threads(); }
 
-  void start(const mandel_core::Grid& grid, int first, int last) {
+  void start(const mandel_core::Grid& grid, int first, int last, int order) {
     resize_threads(mandel_threads());
     grid_ = grid;
     last_ = last;
+    order_ = order;
     stages_ = 0;
     for (int end = first;; end = end > last / 2 ? last : 2 * end) {
       stage_end_[stages_++] = end;
@@ -135,7 +160,8 @@ class Pool {
     if (static_cast<int>(threads_.size()) == n) return;
     stop_threads();
     quit_ = false;
-    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { worker(); });
+    // A new worker waits for the next job, never the last one.
+    for (int i = 0; i < n; ++i) threads_.emplace_back([this, seen = job_] { worker(seen); });
   }
 
   void stop_threads() {
@@ -148,8 +174,7 @@ class Pool {
     threads_.clear();
   }
 
-  void worker() {
-    uint64_t seen = 0;
+  void worker(uint64_t seen) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       work_.wait(lock, [&] { return quit_ || job_ != seen; });
@@ -201,8 +226,7 @@ class Pool {
       chunk = col.count == before ? std::min(2 * chunk, kChunkMax) : kChunkMin;
       n = end;
     }
-    std::sort(out + published, out + found,
-              [](const MandelEscape& a, const MandelEscape& b) { return a.steps < b.steps; });
+    order_escapes(out + published, out + found, order_);
     data_.found[k] = found;
     return true;
   }
@@ -233,6 +257,7 @@ class Pool {
 
   mandel_core::Grid grid_{};
   int last_ = 0;
+  int order_ = 0;
   int stage_end_[kMaxStages] = {};
   int stages_ = 0;
   MandelKernel kernel_ = mandel_kernel_scalar;
@@ -259,7 +284,9 @@ int mandel_threads() {
 
 namespace mandel_core {
 
-void start(const Grid& grid, int first, int last) { pool().start(grid, first, last); }
+void start(const Grid& grid, int first, int last, int order) {
+  pool().start(grid, first, last, order);
+}
 Escapes wait_column(int k, int through) { return pool().wait_column(k, through); }
 void finish() { pool().finish(); }
 uint64_t useful_iterations() { return pool().useful_iterations(); }

@@ -4,8 +4,9 @@
 //
 // A job computes every column up to step `last` in stages: the first ends at step `first`,
 // each next one at twice the step of the one before (at most `last`). Column k's escapes are
-// published after each of its stages, sorted by step, so that a painter working through pass
-// limits can take them in order with a cursor.
+// published after each of its stages, in non-decreasing order of steps / `order` (any order
+// when `order` is 0), so that a painter working through pass limits that are multiples of
+// `order` can take them in turn with a cursor.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +31,10 @@ struct Escapes {
 };
 
 // Starts a job (the previous one must be finished); 1 <= first <= last.
-void start(const Grid& grid, int first, int last);
+void start(const Grid& grid, int first, int last, int order);
 
 // Blocks until column k has been iterated through step `through` or further, then gives the
-// escapes published for it: every point that escaped by then, and maybe a few later ones.
+// escapes published for it: every point that escaped by then, and maybe later ones.
 Escapes wait_column(int k, int through);
 
 // Drops whatever the workers have not done yet and returns once they are all idle, so the

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int kBlock = 16;
+constexpr int kBlockMin = 4;  // steps between two looks at the escape test: from this
+constexpr int kBlock = 16;    // up to this
 
 template <class V, int U>
 struct Lanes {
@@ -106,9 +107,13 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
     s.y[u] = V::blend(s.y[u], nan, gone);
   };
 
+  // Cycles are looked for against the z saved at the last power-of-two step passed.
+  int checkpoint = 1;
+  while (checkpoint <= from) checkpoint *= 2;
+  int length = kBlockMin;
   D sum[U];
   for (int n = from; n < to && live;) {
-    const int b = to - n < kBlock ? to - n : kBlock;
+    const int b = to - n < length ? to - n : length;
     const Lanes<V, U> start = s;
     // The first sum is the z the block starts from, already tested: below 4, or NaN.
     D top = V::zero();
@@ -117,13 +122,18 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
     for (int u = 0; u < U; ++u) sum[u] = norm<V>(s.x[u], s.y[u]);
     top = largest<V, U>(top, sum);
 
+    // Blocks grow while no point leaves and shrink when one does: a block run again costs
+    // about twice its length.
+    length = length < kBlock ? 2 * length : kBlock;
     if (V::movemask(V::ge(top, four))) {
+      length = kBlockMin;
       // Again from the block's start, testing every step, for the exact step of each lane.
       s = start;
       D escaped[U];
 #pragma GCC unroll 8
       for (int u = 0; u < U; ++u) escaped[u] = V::zero();
-      for (int k = 1; k <= b; ++k) {
+      unsigned left = live;
+      for (int k = 1; k <= b && left; ++k) {
         step<V, U>(s, cx, cy, sum);
 #pragma GCC unroll 8
         for (int u = 0; u < U; ++u) {
@@ -131,6 +141,7 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
           const unsigned bits = V::movemask(now);
           if (!bits) continue;
           escaped[u] = V::bit_or(escaped[u], now);
+          left &= ~(bits << (u * L));
           for (int lane = 0; lane < L; ++lane)
             if (bits & (1u << lane)) out[found++] = {n + k, col.row[base + u * L + lane]};
         }
@@ -146,7 +157,8 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
         const D same = V::bit_and(V::eq(s.x[u], cycle_x[u]), V::eq(s.y[u], cycle_y[u]));
         if (V::movemask(same)) leave(u, same);
       }
-      if ((n & (n - 1)) == 0) {
+      if (n >= checkpoint) {
+        while (checkpoint <= n) checkpoint *= 2;
 #pragma GCC unroll 8
         for (int u = 0; u < U; ++u) {
           cycle_x[u] = s.x[u];

@@ -29,4 +29,6 @@ void rango_slot(char c, int& rango, int derecha, const char* formato_titulo, int
 // The palette parameters now in force, and a loaded set put into force (mode 5, entries
 // 1 to 15 recoloured at once).
 ValoresPaleta paleta_actual();
+// The whole view now in force, as a fractal file holds it.
+ValoresFractal fractal_actual();
 void aplicar_paleta(const ValoresPaleta& v);

@@ -25,7 +25,7 @@ constexpr View kDeep{-0.743644387, 0.131825529, -0.743643387, 0.131826279};
 // About the smallest zoom-grid step deep down: neighbouring columns share their c.
 constexpr View kNarrow{-0.743643887, 0.131825904, -0.743643887 + 1e-14, 0.131825904 + 7.5e-15};
 constexpr View kInside{-0.2, -0.1, 0.05, 0.1};    // main cardioid: every point reaches the limit
-constexpr View kCusp{0.2501, -0.005, 0.2601, 0.005};  // just outside: escapes after 30 to 300 steps
+constexpr View kCusp{0.2501, -1e-6, 0.2601, 1e-6};  // right of the cusp: escapes after 30 to 320 steps
 constexpr View kFar{10, 10, 11, 11};               // every point escapes at once
 
 // A drawing on a grid of columns x rows: the routine is the same for any gn_max_x/gn_max_y,

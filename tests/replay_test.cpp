@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "dump.h"
+#include "decoded_png.h"
+#include "files.h"
+#include "tool_run.h"
 #include "globales.h"
 #include "mandel.h"
 #include "model.h"
@@ -31,27 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "cardiolux-replay-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (fs::path(path_) / name).string(); }
-  const std::string& path() const { return path_; }
+using files::TempDir;
 
- private:
-  std::string path_;
-};
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string read_all(const std::string& path) { return files::read(path); }
 
 // A screen where every entry and every 6-bit level shows up.
 void paint_test_screen() {
@@ -65,61 +50,9 @@ void paint_test_screen() {
     for (int x = 0; x < model::kWidth; ++x) s.pixels[y * model::kWidth + x] = (x / 3 + y * 7) & 15;
 }
 
-struct DecodedPng {
-  png_uint_32 width = 0, height = 0;
-  int bit_depth = 0, color_type = 0;
-  std::vector<std::vector<uint8_t>> rows;
-  std::map<std::string, std::string> text;
-};
-
-bool read_png(const std::string& path, DecodedPng& out) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_get_IHDR(png, info, &out.width, &out.height, &out.bit_depth, &out.color_type, nullptr,
-               nullptr, nullptr);
-  png_bytepp rows = png_get_rows(png, info);
-  const size_t row_bytes = png_get_rowbytes(png, info);
-  for (png_uint_32 y = 0; y < out.height; ++y) out.rows.emplace_back(rows[y], rows[y] + row_bytes);
-  png_textp text = nullptr;
-  const int count = png_get_text(png, info, &text, nullptr);
-  for (int i = 0; i < count; ++i) out.text[text[i].key] = std::string(text[i].text, text[i].text_length);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return true;
-}
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // Runs the replay tool from `cwd` with the given (already quoted) arguments.
 ToolRun replay(const TempDir& tmp, const std::string& cwd, const std::string& args) {
-  const std::string out = tmp / "stdout.txt", err = tmp / "stderr.txt";
-  const std::string command = "cd " + quoted(cwd) + " && " +
-                              quoted(std::string(CARDIOLUX_BINARY_DIR) + "/cardiolux-replay") +
-                              " " + args + " >" + quoted(out) + " 2>" + quoted(err);
-  ToolRun run;
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = read_all(out);
-  run.err = read_all(err);
-  return run;
+  return run_tool(tmp, cwd, "cardiolux-replay", args);
 }
 
 #define REQUIRE_REPLAY_BINARY()                                                    \

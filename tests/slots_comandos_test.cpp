@@ -17,6 +17,7 @@
 
 #include "backend.h"
 #include "explorer.h"
+#include "files.h"
 #include "graficos.h"
 #include "keyboard.h"
 #include "screen_text.h"
@@ -27,32 +28,12 @@ namespace {
 
 // Every test runs in a fresh, empty working directory of its own.
 class Slots : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char plantilla[] = "/tmp/cardiolux-slots-XXXXXX";
-    ASSERT_NE(mkdtemp(plantilla), nullptr);
-    dir_ = plantilla;
-    antes_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(antes_);
-    fs::remove_all(dir_);
-  }
-
  private:
-  fs::path dir_, antes_;
+  files::InTempDir dir_;
 };
 
-std::string leer(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void escribir(const fs::path& p, const std::string& bytes) {
-  if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+std::string leer(const fs::path& p) { return files::read(p); }
+void escribir(const fs::path& p, const std::string& bytes) { files::write(p, bytes); }
 
 std::vector<std::string> contenido(const char* carpeta) {
   std::vector<std::string> nombres;

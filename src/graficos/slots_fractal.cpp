@@ -24,13 +24,18 @@ void cargar_fractal(char c) {
   DibujarFractalDirecto(gpf_fractal);
 }
 
-void salvar_fractal(char c) {
-  if (gn_Paleta != 5 && gn_Paleta != 6) CambiarColoresPaleta(5);
+ValoresFractal fractal_actual() {
   ValoresFractal v;
   std::snprintf(v.nombre, sizeof v.nombre, "%s", gs_fractal);
   v.x1 = gf_x1, v.y1 = gf_y1, v.x2 = gf_x2, v.y2 = gf_y2;
   v.paleta = paleta_actual();
   v.limite = gn_pasos;
+  return v;
+}
+
+void salvar_fractal(char c) {
+  if (gn_Paleta != 5 && gn_Paleta != 6) CambiarColoresPaleta(5);
+  const ValoresFractal v = fractal_actual();
   salvar_slot(con_slot("  ¿Salvar fractal  %c?", "  ¿Salvar fractal %d%c?", gn_RangoFractal, c),
               nombre_fractal(c), texto_fractal(v),
               con_slot(" ¡Fractal  %c no salvado!", " ¡Fractal %d%c no salvado!", gn_RangoFractal, c));

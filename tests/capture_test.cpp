@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "capture.h"
+#include "decoded_png.h"
+#include "explorer.h"
+#include "files.h"
+#include "globales.h"
+#include "slots.h"
+
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(Capture, SavesTheScreenAsShownWithTheViewUnderTheNextFreeName) {
+  files::InTempDir dir;
+  explorer::run("F5 Z Right PgUp Enter");
+  const explorer::Screen screen = explorer::screen();
+  const auto palette = model::state().palette;
+  const ValoresFractal view = fractal_actual();
+
+  std::string name, error;
+  ASSERT_TRUE(capture::save_screen(name, error)) << error;
+  EXPECT_EQ(name, "cardiolux-0001.png");
+  ASSERT_TRUE(capture::save_screen(name, error)) << error;
+  EXPECT_EQ(name, "cardiolux-0002.png");
+  EXPECT_EQ(explorer::screen(), screen) << "nothing on screen changes";
+
+  DecodedPng png;
+  ASSERT_TRUE(read_png(name, png));
+  ASSERT_EQ(png.width, 640u);
+  ASSERT_EQ(png.height, 480u);
+  ASSERT_EQ(png.color_type, PNG_COLOR_TYPE_RGB);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const model::Rgb6 c = palette[screen[y * 640 + x]];
+      const uint8_t* got = &png.rows[y][x * 3];
+      ASSERT_EQ(got[0], model::expand6(c.r)) << x << "," << y;
+      ASSERT_EQ(got[1], model::expand6(c.g));
+      ASSERT_EQ(got[2], model::expand6(c.b));
+    }
+
+  ValoresFractal stored;
+  ASSERT_TRUE(leer_fractal(png.text[capture::kViewKey], stored));
+  EXPECT_STREQ(stored.nombre, "MANDELBROT");
+  EXPECT_TRUE(same_bits(stored.x1, view.x1) && same_bits(stored.y1, view.y1) &&
+              same_bits(stored.x2, view.x2) && same_bits(stored.y2, view.y2));
+  EXPECT_EQ(stored.limite, 512);
+  EXPECT_EQ(stored.paleta.a1, a1);
+  EXPECT_EQ(stored.paleta.p3, p3);
+}
+
+TEST(Capture, AFailureSaysWhyAndLeavesNothing) {
+  const auto before = std::filesystem::current_path();
+  {
+    files::TempDir gone;
+    std::filesystem::current_path(gone.path());
+    std::filesystem::remove(gone.path());
+    std::string name, error;
+    EXPECT_FALSE(capture::save_screen(name, error));
+    EXPECT_NE(error.find("cardiolux-0001.png"), std::string::npos) << error;
+    EXPECT_EQ(capture::save_screen_for_title().rfind("no se pudo guardar la captura: ", 0), 0u);
+    std::filesystem::current_path(before);
+  }
+}
+
+}  // namespace

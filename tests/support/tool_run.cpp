@@ -1,0 +1,29 @@
+#include "tool_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#ifndef CARDIOLUX_BINARY_DIR
+#define CARDIOLUX_BINARY_DIR ""
+#endif
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+ToolRun run_tool(const files::TempDir& tmp, const std::string& cwd, const std::string& tool,
+                 const std::string& args) {
+  const std::string out = tmp / "stdout.txt", err = tmp / "stderr.txt";
+  const std::string command = "cd " + quoted(cwd) + " && " +
+                              quoted(std::string(CARDIOLUX_BINARY_DIR) + "/" + tool) + " " + args +
+                              " >" + quoted(out) + " 2>" + quoted(err);
+  ToolRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = files::read(out);
+  run.err = files::read(err);
+  return run;
+}

@@ -1,0 +1,19 @@
+// Runs one of the built command-line tools as a user would, from a shell.
+#pragma once
+
+#include <string>
+
+#include "files.h"
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Quotes a word for the shell.
+std::string quoted(const std::string& s);
+
+// Runs build/`tool` from `cwd` with the given (already quoted) arguments; its output goes
+// through files in `tmp`.
+ToolRun run_tool(const files::TempDir& tmp, const std::string& cwd, const std::string& tool,
+                 const std::string& args);
