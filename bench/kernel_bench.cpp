@@ -15,15 +15,14 @@ constexpr int kSteps = 4096;
 
 // One column's arrays, as the renderer core lays them out.
 struct ColumnBuffers {
-  std::vector<double> d = std::vector<double>(5 * (kRows + MandelColumn::kPad));
+  std::vector<double> d = std::vector<double>(4 * (kRows + MandelColumn::kPad));
   std::vector<int32_t> rows = std::vector<int32_t>(kRows + MandelColumn::kPad);
   std::vector<MandelEscape> escapes = std::vector<MandelEscape>(kRows);
   MandelColumn col;
 
   ColumnBuffers() {
     const int n = kRows + MandelColumn::kPad;
-    col.cy = d.data();
-    col.x = col.cy + n;
+    col.x = d.data();
     col.y = col.x + n;
     col.cycle_x = col.y + n;
     col.cycle_y = col.cycle_x + n;
@@ -42,7 +41,7 @@ void InteriorColumn(benchmark::State& state) {
   ColumnBuffers b;
   // c from -0.1 + 0.1i down to -0.1 - 0.1i: every point stays inside, every step counts.
   for (auto _ : state) {
-    mandel_column_start(b.col, kRows, -0.1, 0.1, 0.2 / (kRows - 1));
+    mandel_column_start(b.col, kRows, 0, -0.1, 0.1, 0.2 / (kRows - 1));
     benchmark::DoNotOptimize(kernel(b.col, 0, kSteps, b.escapes.data(), cycles));
     benchmark::ClobberMemory();
   }

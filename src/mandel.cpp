@@ -1,6 +1,7 @@
-// MANDEL: the renderer. The workers of the renderer core compute the columns ahead; this
-// thread paints them in column order, pass by pass, and polls the keyboard after each one,
-// so the screen, the marker, the result and the keys read are those of the plain algorithm.
+// MANDEL: the renderer. The renderer core computes the columns ahead (on its workers, and on
+// this thread when it would wait); this thread paints them in column order, pass by pass, and
+// polls the keyboard after each one, so the screen, the marker, the result and the keys read
+// are those of the plain algorithm.
 #include "mandel.h"
 
 #include <algorithm>
@@ -28,36 +29,39 @@ bool TeclaDetiene() {
   return true;
 }
 
-// Painting writes the drawing model as putpixel would, with one change mark per column.
-inline bool EnPantalla(int k, int p) {
-  return k >= 0 && k < model::kWidth && p >= 0 && p < model::kHeight;
-}
+// Painting writes the drawing model as putpixel would (off-screen pixels are dropped), with
+// one change mark per column; the entries come from a table by steps made for each drawing.
+struct Pintor {
+  const uint8_t* color;  // entry by steps, up to the limit
+  int filas;             // rows on the screen
 
-// Direct mode paints every pixel of the column: the colour of its steps, or 0.
-void PintarColumnaEntera(int k, int q, const mandel_core::Escapes& e) {
-  model::State& s = model::state();
-  for (int p = 0; p <= gn_max_y; ++p)
-    if (EnPantalla(k, p)) s.pixels[p * model::kWidth + k] = 0;
-  for (int i = 0; i < e.count; ++i) {
-    const MandelEscape& m = e.begin[i];
-    if (m.steps < q && EnPantalla(k, m.row))
-      s.pixels[m.row * model::kWidth + k] = static_cast<uint8_t>(color_de_pasos(m.steps, gn_Estilo));
+  uint8_t* Inicio(int k) const {
+    return k >= 0 && k < model::kWidth ? model::state().pixels.data() + k : nullptr;
   }
-  ++s.generation;
-}
 
-// Progressive mode paints each point once, in the first pass whose limit is above its steps;
-// the escapes come in order of pass, so a cursor per column finds the new ones.
-void PintarNuevos(int k, int q, const mandel_core::Escapes& e, int& cursor) {
-  if (cursor >= e.count || e.begin[cursor].steps >= q) return;
-  model::State& s = model::state();
-  for (; cursor < e.count && e.begin[cursor].steps < q; ++cursor) {
-    const MandelEscape& m = e.begin[cursor];
-    if (EnPantalla(k, m.row))
-      s.pixels[m.row * model::kWidth + k] = static_cast<uint8_t>(color_de_pasos(m.steps, gn_Estilo));
+  // The single pass of direct mode paints the points that escaped, and with `fondo` every
+  // other pixel of the column in entry 0.
+  void Columna(int k, int q, const mandel_core::Escapes& e, bool fondo) const {
+    uint8_t* const columna = Inicio(k);
+    if (!columna) return;
+    for (int p = 0; fondo && p < filas; ++p) columna[p * model::kWidth] = 0;
+    for (const MandelEscape *m = e.begin, *fin = e.begin + e.count; m != fin; ++m)
+      if (m->steps < q && m->row < filas) columna[m->row * model::kWidth] = color[m->steps];
+    ++model::state().generation;
   }
-  ++s.generation;
-}
+
+  // Progressive mode paints each point once, in the first pass whose limit is above its
+  // steps; the escapes come in order of pass, so a cursor per column finds the new ones.
+  void Nuevos(int k, int q, const mandel_core::Escapes& e, int& cursor) const {
+    const MandelEscape *m = e.begin + cursor, *const fin = e.begin + e.count;
+    if (m == fin || m->steps >= q) return;
+    uint8_t* const columna = Inicio(k);
+    for (; m != fin && m->steps < q; ++m)
+      if (columna && m->row < filas) columna[m->row * model::kWidth] = color[m->steps];
+    cursor = static_cast<int>(m - e.begin);
+    ++model::state().generation;
+  }
+};
 
 }  // namespace
 
@@ -81,18 +85,23 @@ int Mandelbrot(int inicializar, int metodo) {
   const int columnas = gn_max_x + 1;
   // Every point takes at least one step, so a limit below 1 paints like a limit of 1.
   mandel_core::start({columnas, gn_max_y + 1, gf_x1, gf_y2, paso_x, paso_y}, std::max(primera, 1),
-                     std::max(ultima, 1), metodo == 1 ? 0 : 64);
+                     std::max(ultima, 1), metodo == 0 ? 64 : 0);
   FinDeTrabajo fin;
 
   static std::vector<int> pintados;  // per column: escapes painted so far
   pintados.assign(columnas, 0);
+  static std::vector<uint8_t> colores;
+  colores.resize(std::max(ultima, 1) + 1);
+  for (int pasos = 1; pasos < static_cast<int>(colores.size()); ++pasos)
+    colores[pasos] = static_cast<uint8_t>(color_de_pasos(pasos, gn_Estilo));
+  const Pintor pintor{colores.data(), std::min(gn_max_y + 1, model::kHeight)};
 
   // q stays a wide int so that the step past the last pass cannot wrap round.
   for (int q = primera; q <= gn_pasos; q += 64) {
     for (int k = 0; k < columnas; ++k) {
       const mandel_core::Escapes e = mandel_core::wait_column(k, std::max(q, 1));
-      if (metodo == 1) PintarColumnaEntera(k, q, e);
-      else PintarNuevos(k, q, e, pintados[k]);
+      if (metodo == 0) pintor.Nuevos(k, q, e, pintados[k]);
+      else pintor.Columna(k, q, e, metodo == 1);
       if (TeclaDetiene()) return 0;
     }
   }

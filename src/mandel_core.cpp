@@ -16,12 +16,13 @@ namespace {
 
 std::atomic<int> g_threads_wanted{0};
 
-// Steps per kernel call: short while points leave (a point that left idles in its vector
-// until the call ends), doubling while none does.
-constexpr int kChunkMin = 64;
+// Steps per kernel call: as many as were done before, within bounds. A point that left idles
+// in its vector until the call ends, and points leave most often early on; a call costs a
+// load and a store of every point left.
+constexpr int kChunkMin = 8;
 constexpr int kChunkMax = 1024;
 constexpr int kMaxStages = 32;  // stage ends double from 1 up to any int
-constexpr int kSpins = 4000;    // polls of a flag before sleeping on it
+constexpr int kSpins = 1000;    // polls of a flag before sleeping on it
 
 // Puts escapes in non-decreasing order of steps / order, keeping the order within a window:
 // usually they already are, else a counting sort.
@@ -63,9 +64,13 @@ struct Columns {
   std::vector<int32_t> rows;
   std::vector<MandelEscape> escapes;
   std::vector<MandelColumn> cols;
-  std::vector<int> found;                           // escapes written, by the column's worker
-  std::unique_ptr<std::atomic<int>[]> stages_done;  // stages finished
-  std::unique_ptr<std::atomic<int>[]> published;    // escapes the painter may read
+  // A line of its own per column: neighbouring columns finish on different cores at once.
+  struct alignas(64) Progress {
+    std::atomic<int> stages_done{0};  // stages finished
+    std::atomic<int> published{0};    // escapes the painter may read
+    int found = 0;                    // escapes written, by the column's worker
+  };
+  std::unique_ptr<Progress[]> progress;
 
   void reserve(int columns, int rows_per_column) {
     const int need_stride = (rows_per_column + MandelColumn::kPad + 7) / 8 * 8;
@@ -73,24 +78,21 @@ struct Columns {
     capacity = std::max(columns, capacity);
     stride = std::max(need_stride, stride);
     const size_t per = static_cast<size_t>(stride);
-    doubles.assign(per * capacity * 5 + 8, 0.0);
+    doubles.assign(per * capacity * 4 + 8, 0.0);
     rows.assign(per * capacity, 0);
     escapes.assign(per * capacity, MandelEscape{0, 0});
     cols.assign(capacity, MandelColumn{});
-    found.assign(capacity, 0);
-    stages_done = std::make_unique<std::atomic<int>[]>(capacity);
-    published = std::make_unique<std::atomic<int>[]>(capacity);
+    progress = std::make_unique<Progress[]>(capacity);
     // 32-byte aligned arrays, one vector load never straddling two lines.
     double* d = doubles.data();
     d += (32 - reinterpret_cast<uintptr_t>(d) % 32) % 32 / sizeof(double);
     for (int k = 0; k < capacity; ++k) {
       MandelColumn& c = cols[k];
-      double* base = d + per * 5 * k;
-      c.cy = base;
-      c.x = base + per;
-      c.y = base + 2 * per;
-      c.cycle_x = base + 3 * per;
-      c.cycle_y = base + 4 * per;
+      double* base = d + per * 4 * k;
+      c.x = base;
+      c.y = base + per;
+      c.cycle_x = base + 2 * per;
+      c.cycle_y = base + 3 * per;
       c.row = rows.data() + per * k;
     }
   }
@@ -101,7 +103,7 @@ class Pool {
   ~Pool() { stop_threads(); }
 
   void start(const mandel_core::Grid& grid, int first, int last, int order) {
-    resize_threads(mandel_threads());
+    resize_threads(mandel_threads() - 1);
     grid_ = grid;
     last_ = last;
     order_ = order;
@@ -112,9 +114,9 @@ class Pool {
     }
     data_.reserve(grid.columns, grid.rows);
     for (int k = 0; k < grid.columns; ++k) {
-      data_.stages_done[k].store(0, std::memory_order_relaxed);
-      data_.published[k].store(0, std::memory_order_relaxed);
-      data_.found[k] = 0;
+      data_.progress[k].stages_done.store(0, std::memory_order_relaxed);
+      data_.progress[k].published.store(0, std::memory_order_relaxed);
+      data_.progress[k].found = 0;
     }
     kernel_ = mandel_kernel(mandel_dispatch_in_use());
     tasks_ = stages_ * grid.columns;
@@ -128,13 +130,18 @@ class Pool {
     work_.notify_all();
   }
 
+  // The painter takes tasks itself while its column is not ready: with the workers it makes
+  // the thread count asked for, and the drawing never competes with its own painter.
   mandel_core::Escapes wait_column(int k, int through) {
     int stage = 0;
     while (stage + 1 < stages_ && stage_end_[stage] < through) ++stage;
     const int need = stage + 1;
-    await([&] { return data_.stages_done[k].load() >= need; });
+    auto ready = [&] { return data_.progress[k].stages_done.load() >= need; };
+    while (!ready() && run_next_task()) {
+    }
+    await(ready);
     return {data_.escapes.data() + static_cast<size_t>(data_.stride) * k,
-            data_.published[k].load(std::memory_order_acquire)};
+            data_.progress[k].published.load(std::memory_order_acquire)};
   }
 
   void finish() {
@@ -148,7 +155,7 @@ class Pool {
     uint64_t sum = 0;
     for (int k = 0; k < grid_.columns; ++k) {
       const MandelEscape* e = data_.escapes.data() + static_cast<size_t>(data_.stride) * k;
-      const int n = data_.published[k].load();
+      const int n = data_.progress[k].published.load();
       for (int i = 0; i < n; ++i) sum += static_cast<uint64_t>(std::min(e[i].steps, last_));
       sum += static_cast<uint64_t>(grid_.rows - n) * static_cast<uint64_t>(last_);
     }
@@ -157,7 +164,7 @@ class Pool {
 
  private:
   void resize_threads(int n) {
-    if (static_cast<int>(threads_.size()) == n) return;
+    if (static_cast<int>(threads_.size()) == n) return;  // workers besides the painter
     stop_threads();
     quit_ = false;
     // A new worker waits for the next job, never the last one.
@@ -187,22 +194,28 @@ class Pool {
     }
   }
 
+  void run_tasks() {
+    while (run_next_task()) {
+    }
+  }
+
   // Tasks go out in order, stage by stage and column by column, so a column's stage depends
   // only on tasks handed out before it: the earliest unfinished task can always go on.
-  void run_tasks() {
-    while (!cancel_.load(std::memory_order_relaxed)) {
-      const int task = next_task_.fetch_add(1, std::memory_order_relaxed);
-      if (task >= tasks_) return;
-      const int stage = task / grid_.columns, k = task % grid_.columns;
-      if (!await([&] { return data_.stages_done[k].load() >= stage || cancel_.load(); })) return;
-      if (cancel_.load() || !run_stage(stage, k)) return;
-      data_.published[k].store(data_.found[k], std::memory_order_release);
-      data_.stages_done[k].store(stage + 1);
-      if (waiters_.load() > 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        progress_.notify_all();
-      }
+  // False when none is left or the job was cancelled.
+  bool run_next_task() {
+    if (cancel_.load(std::memory_order_relaxed)) return false;
+    const int task = next_task_.fetch_add(1, std::memory_order_relaxed);
+    if (task >= tasks_) return false;
+    const int stage = task / grid_.columns, k = task % grid_.columns;
+    await([&] { return data_.progress[k].stages_done.load() >= stage || cancel_.load(); });
+    if (cancel_.load() || !run_stage(stage, k)) return false;
+    data_.progress[k].published.store(data_.progress[k].found, std::memory_order_release);
+    data_.progress[k].stages_done.store(stage + 1);
+    if (waiters_.load() > 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      progress_.notify_all();
     }
+    return true;
   }
 
   bool run_stage(int stage, int k) {
@@ -212,37 +225,33 @@ class Pool {
     const int to = stage_end_[stage];
     if (stage == 0) {
       const double cx = k * grid_.step_x + grid_.x1;
-      mandel_column_start(col, grid_.rows, cx, grid_.y2, grid_.step_y);
+      mandel_column_start(col, grid_.rows, grid_.top, cx, grid_.y2, grid_.step_y);
     }
-    const int published = data_.found[k];
+    const int published = data_.progress[k].found;
     int found = published;
-    int chunk = kChunkMin;
     for (int n = from; n < to && col.count > 0;) {
       if (cancel_.load(std::memory_order_relaxed)) return false;
+      const int chunk = std::clamp(n, kChunkMin, kChunkMax);
       const int end = to - n <= chunk ? to : n + chunk;
-      const int before = col.count;
       found += kernel_(col, n, end, out + found, true);
-      mandel_column_compact(col);
-      chunk = col.count == before ? std::min(2 * chunk, kChunkMax) : kChunkMin;
       n = end;
     }
     order_escapes(out + published, out + found, order_);
-    data_.found[k] = found;
+    data_.progress[k].found = found;
     return true;
   }
 
-  // Spins a little, then sleeps until `ready` holds; the result is ready()'s last value.
+  // Spins a little, then sleeps until `ready` holds.
   template <class Ready>
-  bool await(Ready ready) {
+  void await(Ready ready) {
     for (int i = 0; i < kSpins; ++i) {
-      if (ready()) return true;
+      if (ready()) return;
       cpu_relax();
     }
     std::unique_lock<std::mutex> lock(mutex_);
     ++waiters_;
     progress_.wait(lock, ready);
     --waiters_;
-    return ready();
   }
 
   std::vector<std::thread> threads_;
@@ -250,21 +259,22 @@ class Pool {
   std::condition_variable work_;      // a new job, or quit
   std::condition_variable progress_;  // a column finished a stage, or the job was cancelled
   std::condition_variable idle_;      // the last busy worker went idle
-  std::atomic<int> waiters_{0};
-  uint64_t job_ = 0;
+  alignas(64) std::atomic<int> waiters_{0};
+  alignas(64) uint64_t job_ = 0;
   bool quit_ = false;
   int busy_ = 0;
 
-  mandel_core::Grid grid_{};
+  // Read by every worker all the time; written only between jobs.
+  alignas(64) mandel_core::Grid grid_{};
   int last_ = 0;
   int order_ = 0;
   int stage_end_[kMaxStages] = {};
   int stages_ = 0;
   MandelKernel kernel_ = mandel_kernel_scalar;
   int tasks_ = 0;
-  std::atomic<int> next_task_{0};
-  std::atomic<bool> cancel_{false};
   Columns data_;
+  alignas(64) std::atomic<int> next_task_{0};
+  alignas(64) std::atomic<bool> cancel_{false};
 };
 
 Pool& pool() {

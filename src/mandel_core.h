@@ -13,16 +13,19 @@
 
 #include "mandel_kernel.h"
 
-// Worker threads for the next drawings; 0 (the default) means one per hardware thread.
+// Threads computing the next drawings, the one that paints included (it computes while it
+// would wait); 0, the default, means one per hardware thread.
 void mandel_set_threads(int n);
 int mandel_threads();  // the count the next drawing uses
 
 namespace mandel_core {
 
+// Rows `top` .. top + rows - 1 of a picture; the escapes give rows counted from `top`.
 struct Grid {
   int columns, rows;
-  double x1, y2;          // c of column 0 (real part) and of row 0 (imaginary part)
-  double step_x, step_y;  // c of column k, row p: (k * step_x + x1, y2 - p * step_y)
+  double x1, y2;          // c of column 0 (real part) and of picture row 0 (imaginary part)
+  double step_x, step_y;  // c of column k, row p: (k * step_x + x1, y2 - (top + p) * step_y)
+  int top = 0;
 };
 
 struct Escapes {
@@ -31,7 +34,7 @@ struct Escapes {
 };
 
 // Starts a job (the previous one must be finished); 1 <= first <= last.
-void start(const Grid& grid, int first, int last, int order);
+void start(const Grid& grid, int first, int last, int order = 0);
 
 // Blocks until column k has been iterated through step `through` or further, then gives the
 // escapes published for it: every point that escaped by then, and maybe later ones.

@@ -2,23 +2,12 @@
 #include "mandel_kernel.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
 std::atomic<MandelDispatch> g_forced{MandelDispatch::automatic};
-
-void fill_padding(MandelColumn& col) {
-  const double nan = std::nan("");
-  for (int i = col.count; i < col.count + MandelColumn::kPad; ++i) {
-    col.row[i] = -1;
-    col.cy[i] = 0;
-    col.x[i] = col.y[i] = nan;
-    col.cycle_x[i] = col.cycle_y[i] = 0;
-  }
-}
 
 bool environment_forces_scalar() {
   const char* v = std::getenv("CARDIOLUX_SCALAR");
@@ -28,10 +17,11 @@ bool environment_forces_scalar() {
 }  // namespace
 
 int mandel_kernel_scalar(MandelColumn& col, int from, int to, MandelEscape* out, bool) {
-  int found = 0;
+  int found = 0, kept = 0;
   for (int i = 0; i < col.count; ++i) {
-    double iter_x = col.x[i], iter_y = col.y[i];
-    const double pos_x = col.cx, pos_y = col.cy[i];
+    const int32_t row = col.fresh ? i : col.row[i];
+    double iter_x = col.fresh ? 0 : col.x[i], iter_y = col.fresh ? 0 : col.y[i];
+    const double pos_x = col.cx, pos_y = col.y2 - (col.top + row) * col.step_y;
     int pasos = from;
     bool escaped = false;
     while (!escaped && pasos < to) {
@@ -42,44 +32,26 @@ int mandel_kernel_scalar(MandelColumn& col, int from, int to, MandelEscape* out,
       escaped = iter_x * iter_x + iter_y * iter_y >= 4.0;
     }
     if (escaped) {
-      out[found++] = {pasos, col.row[i]};
-      col.row[i] = -1;
+      out[found++] = {pasos, row};
     } else {
-      col.x[i] = iter_x;
-      col.y[i] = iter_y;
+      col.row[kept] = row;
+      col.x[kept] = iter_x;
+      col.y[kept] = iter_y;
+      ++kept;
     }
   }
+  col.count = kept;
+  col.fresh = false;
   return found;
 }
 
-void mandel_column_start(MandelColumn& col, int rows, double cx, double y2, double step_y) {
+void mandel_column_start(MandelColumn& col, int rows, int top, double cx, double y2, double step_y) {
   col.cx = cx;
+  col.top = top;
+  col.y2 = y2;
+  col.step_y = step_y;
   col.count = rows;
-  for (int p = 0; p < rows; ++p) {
-    col.row[p] = p;
-    col.cy[p] = y2 - p * step_y;
-    col.x[p] = col.y[p] = 0;
-    col.cycle_x[p] = col.cycle_y[p] = 0;
-  }
-  fill_padding(col);
-}
-
-void mandel_column_compact(MandelColumn& col) {
-  int kept = 0;
-  for (int i = 0; i < col.count; ++i) {
-    if (col.row[i] < 0) continue;
-    if (kept != i) {
-      col.row[kept] = col.row[i];
-      col.cy[kept] = col.cy[i];
-      col.x[kept] = col.x[i];
-      col.y[kept] = col.y[i];
-      col.cycle_x[kept] = col.cycle_x[i];
-      col.cycle_y[kept] = col.cycle_y[i];
-    }
-    ++kept;
-  }
-  col.count = kept;
-  fill_padding(col);
+  col.fresh = true;
 }
 
 void mandel_set_dispatch(MandelDispatch d) { g_forced.store(d); }

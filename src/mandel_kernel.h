@@ -12,24 +12,26 @@ struct MandelEscape {
   int32_t row;
 };
 
-// The points of one column still being iterated, packed at the front of their arrays.
-// The kPad entries after the last point hold NaN, so that a kernel may load whole vectors
-// past it: NaN never passes the escape test and never equals a saved z.
+// The points of one column still being iterated, packed at the front of their arrays, which
+// hold kPad more entries: a kernel may read whole vectors past the last point.
 struct MandelColumn {
   static constexpr int kPad = 32;
-  double cx = 0;  // real part of c, shared by the whole column
+  double cx = 0;  // c of the point in row p: (cx, y2 - (top + p) * step_y)
+  double y2 = 0, step_y = 0;
+  int top = 0;
   int count = 0;
-  int32_t* row = nullptr;  // screen row; a kernel sets -1 for a point that leaves
-  double* cy = nullptr;
+  bool fresh = false;  // the points are rows 0 .. count-1 at step 0 (z = 0); no array is read
+  int32_t* row = nullptr;
   double* x = nullptr;  // z
   double* y = nullptr;
-  double* cycle_x = nullptr;  // z saved at the last power-of-two step, to find exact cycles
+  double* cycle_x = nullptr;  // z saved at a power-of-two step, to find exact cycles
   double* cycle_y = nullptr;
 };
 
 // Iterates every point of `col` from step `from` to step `to` (from < to). A point whose sum
-// reaches 4 gets an entry at `out` and row -1. With detect_cycles, a point whose z comes back
-// exactly to its saved z can never escape: it gets row -1 and no entry. Returns the entries.
+// reaches 4 gets an entry at `out` and leaves the column; with detect_cycles, so does a point
+// whose z comes back exactly to its saved z (it can never escape), without an entry. The
+// points left stay packed, in order. Returns the entries written.
 using MandelKernel = int (*)(MandelColumn& col, int from, int to, MandelEscape* out,
                              bool detect_cycles);
 
@@ -38,10 +40,8 @@ int mandel_kernel_scalar(MandelColumn& col, int from, int to, MandelEscape* out,
 int mandel_kernel_sse2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
 int mandel_kernel_avx2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
 
-// Sets up a column for step 0: rows 0 to rows-1, z = 0, c = (cx, y2 - row * step_y).
-void mandel_column_start(MandelColumn& col, int rows, double cx, double y2, double step_y);
-// Packs the points still iterated (row >= 0) to the front and refills the padding.
-void mandel_column_compact(MandelColumn& col);
+// Sets up a column of `rows` points at step 0.
+void mandel_column_start(MandelColumn& col, int rows, int top, double cx, double y2, double step_y);
 
 enum class MandelDispatch { automatic, scalar, sse2, avx2 };
 

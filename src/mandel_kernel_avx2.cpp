@@ -26,7 +26,14 @@ struct Avx2 {
   static D bit_or(D a, D b) { return _mm256_or_pd(a, b); }
   static D andnot(D a, D b) { return _mm256_andnot_pd(a, b); }  // ~a & b
   static D blend(D a, D b, D mask) { return _mm256_blendv_pd(a, b, mask); }
+  static D bit_not(D a) { return _mm256_xor_pd(a, _mm256_castsi256_pd(_mm256_set1_epi64x(-1))); }
   static unsigned movemask(D m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
+  static D lanes_below(int n) {  // all ones in the lanes before lane n
+    return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(n), _mm256_setr_epi64x(0, 1, 2, 3)));
+  }
+  static D from_int32(const int32_t* p) {
+    return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
 };
 
 // One step of vector u, scheduled by hand: the compiler's own schedule for five vectors runs

@@ -5,8 +5,8 @@
 // U vectors are iterated side by side, since one step depends on the last; a block of steps
 // runs without looking at the escape test and keeps only the largest sum seen. In the rare
 // block where that sum reached 4, the block is run again step by step from the z saved at its
-// start, with the very same operations, to find the exact step. A point that leaves has its
-// lanes set to NaN, which never passes a test again.
+// start, with the very same operations, to find the exact step. A lane whose point left is set
+// to NaN, which never passes a test again.
 #pragma once
 
 #include "mandel_kernel.h"
@@ -69,40 +69,44 @@ struct Stepper {
   }
 };
 
-// Runs lanes `base` .. base + U*kLanes - 1 of `col` from `from` to `to`.
+// Runs the points `base` .. base + U*kLanes - 1 of `col` from `from` to `to`, then writes the
+// ones left back at `kept` onwards (never past `base` + their place: nothing unread is lost).
 template <class V, int U>
 int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
-              bool detect_cycles) {
+              bool detect_cycles, int& kept) {
   using D = typename V::D;
-  constexpr int L = V::kLanes;
-  constexpr unsigned kAll = (1u << (U * L)) - 1;
+  constexpr int L = V::kLanes, G = U * L;
   const D cx = V::set1(col.cx);
   const D four = V::set1(4.0);
   const D nan = V::set1(__builtin_nan(""));
 
   const int real = col.count - base;
-  unsigned live = real >= U * L ? kAll : (1u << real) - 1;
+  unsigned live = real >= G ? (1u << G) - 1 : (1u << real) - 1;
+  int32_t rows[G];
+  if (col.fresh) {
+    for (int i = 0; i < G; ++i) rows[i] = base + i;
+  } else {
+    for (int i = 0; i < G; ++i) rows[i] = col.row[base + i];
+  }
   Lanes<V, U> s;
   D cy[U], cycle_x[U], cycle_y[U];
 #pragma GCC unroll 8
   for (int u = 0; u < U; ++u) {
     const int i = base + u * L;
-    s.x[u] = V::load(col.x + i);
-    s.y[u] = V::load(col.y + i);
-    cy[u] = V::load(col.cy + i);
-    cycle_x[u] = V::load(col.cycle_x + i);
-    cycle_y[u] = V::load(col.cycle_y + i);
+    const D absent = V::bit_not(V::lanes_below(real - u * L));
+    s.x[u] = V::blend(col.fresh ? V::zero() : V::load(col.x + i), nan, absent);
+    s.y[u] = V::blend(col.fresh ? V::zero() : V::load(col.y + i), nan, absent);
+    // (double) row + (double) top is exactly (double) (top + row): both are small integers.
+    const D p = V::add(V::from_int32(rows + u * L), V::set1(col.top));
+    cy[u] = V::sub(V::set1(col.y2), V::mul(p, V::set1(col.step_y)));
+    cycle_x[u] = col.fresh ? V::zero() : V::load(col.cycle_x + i);
+    cycle_y[u] = col.fresh ? V::zero() : V::load(col.cycle_y + i);
   }
 
   int found = 0;
   // Takes the lanes of `gone` out of the group for good.
   auto leave = [&](int u, D gone) {
-    const unsigned bits = V::movemask(gone);
-    for (int lane = 0; lane < L; ++lane) {
-      if (!(bits & (1u << lane))) continue;
-      col.row[base + u * L + lane] = -1;
-      live &= ~(1u << (u * L + lane));
-    }
+    live &= ~(V::movemask(gone) << (u * L));
     s.x[u] = V::blend(s.x[u], nan, gone);
     s.y[u] = V::blend(s.y[u], nan, gone);
   };
@@ -143,7 +147,7 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
           escaped[u] = V::bit_or(escaped[u], now);
           left &= ~(bits << (u * L));
           for (int lane = 0; lane < L; ++lane)
-            if (bits & (1u << lane)) out[found++] = {n + k, col.row[base + u * L + lane]};
+            if (bits & (1u << lane)) out[found++] = {n + k, rows[u * L + lane]};
         }
       }
 #pragma GCC unroll 8
@@ -168,23 +172,40 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
     }
   }
 
+  if (!live) return found;
+  alignas(32) double x[G], y[G], qx[G], qy[G];
 #pragma GCC unroll 8
   for (int u = 0; u < U; ++u) {
-    const int i = base + u * L;
-    V::store(col.x + i, s.x[u]);
-    V::store(col.y + i, s.y[u]);
-    V::store(col.cycle_x + i, cycle_x[u]);
-    V::store(col.cycle_y + i, cycle_y[u]);
+    V::store(x + u * L, s.x[u]);
+    V::store(y + u * L, s.y[u]);
+    V::store(qx + u * L, cycle_x[u]);
+    V::store(qy + u * L, cycle_y[u]);
   }
+  int32_t* const row_out = col.row;
+  double *const x_out = col.x, *const y_out = col.y;
+  double *const qx_out = col.cycle_x, *const qy_out = col.cycle_y;
+  int k = kept;
+  for (int i = 0; i < G; ++i) {
+    if (!(live & (1u << i))) continue;
+    row_out[k] = rows[i];
+    x_out[k] = x[i];
+    y_out[k] = y[i];
+    qx_out[k] = qx[i];
+    qy_out[k] = qy[i];
+    ++k;
+  }
+  kept = k;
   return found;
 }
 
 template <class V, int U>
 int run_column(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles) {
   static_assert(U * V::kLanes <= MandelColumn::kPad, "a group may not reach past the padding");
-  int found = 0;
+  int found = 0, kept = 0;
   for (int base = 0; base < col.count; base += U * V::kLanes)
-    found += run_group<V, U>(col, base, from, to, out + found, detect_cycles);
+    found += run_group<V, U>(col, base, from, to, out + found, detect_cycles, kept);
+  col.count = kept;
+  col.fresh = false;
   return found;
 }
 

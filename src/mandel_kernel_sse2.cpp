@@ -25,7 +25,14 @@ struct Sse2 {
   static D bit_or(D a, D b) { return _mm_or_pd(a, b); }
   static D andnot(D a, D b) { return _mm_andnot_pd(a, b); }  // ~a & b
   static D blend(D a, D b, D mask) { return _mm_or_pd(_mm_and_pd(mask, b), _mm_andnot_pd(mask, a)); }
+  static D bit_not(D a) { return _mm_xor_pd(a, _mm_castsi128_pd(_mm_set1_epi64x(-1))); }
   static unsigned movemask(D m) { return static_cast<unsigned>(_mm_movemask_pd(m)); }
+  static D lanes_below(int n) {  // all ones in the lanes before lane n
+    return _mm_castsi128_pd(_mm_set_epi64x(n > 1 ? -1 : 0, n > 0 ? -1 : 0));
+  }
+  static D from_int32(const int32_t* p) {
+    return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+  }
 };
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "explorer.h"
@@ -27,6 +29,8 @@ constexpr View kNarrow{-0.743643887, 0.131825904, -0.743643887 + 1e-14, 0.131825
 constexpr View kInside{-0.2, -0.1, 0.05, 0.1};    // main cardioid: every point reaches the limit
 constexpr View kCusp{0.2501, -1e-6, 0.2601, 1e-6};  // right of the cusp: escapes after 30 to 320 steps
 constexpr View kFar{10, 10, 11, 11};               // every point escapes at once
+// Steps of exactly 1/128 on a 64 x 48 grid: c = -2 at (0, 47), whose sum is exactly 4 forever.
+constexpr View kFour{-2, 0, -2 + 63.0 / 128, 47.0 / 128};
 
 // A drawing on a grid of columns x rows: the routine is the same for any gn_max_x/gn_max_y,
 // and small grids keep the plain transcription cheap at high limits.
@@ -129,6 +133,8 @@ TEST_F(MandelFast, PaintsWhatThePlainIterationPaints) {
       {"slow escapes, 32767", kCusp, 32767, 0, 1, 16, 12},
       {"far outside, 32767", kFar, 32767, 0, 0, 64, 48},
       {"far outside, 32767, direct", kFar, 32767, 1, 1},
+      {"a sum of exactly 4", kFour, 100, 1, 0, 64, 48},
+      {"a sum of exactly 4, progressive", kFour, 128, 0, 1, 64, 48},
   };
   for (const Drawing& d : table) expect_same({d});
 }
@@ -142,6 +148,30 @@ TEST_F(MandelFast, AKeyStopsAfterTheSameColumnAndTheNextDrawingIsWhole) {
   expect_same({deep_direct}, "Esc@3");      // the workers are far ahead when it comes
   expect_same({deep_direct, after}, "Up@5");
   expect_same({progressive, progressive}, "a@100");
+}
+
+TEST_F(MandelFast, ABandOfRowsGivesThoseRowsOfTheWholePicture) {
+  constexpr int kColumns = 24, kRows = 18, kLimit = 3000;
+  const double step_x = (kDeep.x2 - kDeep.x1) / (kColumns - 1);
+  const double step_y = (kDeep.y2 - kDeep.y1) / (kRows - 1);
+  // Escape steps by (column, picture row) of rows top .. top + rows - 1.
+  auto escapes = [&](int top, int rows, std::map<std::pair<int, int>, int>& into) {
+    mandel_core::start({kColumns, rows, kDeep.x1, kDeep.y2, step_x, step_y, top}, kLimit, kLimit);
+    for (int k = 0; k < kColumns; ++k) {
+      const mandel_core::Escapes e = mandel_core::wait_column(k, kLimit);
+      for (int i = 0; i < e.count; ++i) into[{k, top + e.begin[i].row}] = e.begin[i].steps;
+    }
+    mandel_core::finish();
+  };
+  for (MandelDispatch d : kernels()) {
+    mandel_set_dispatch(d);
+    std::map<std::pair<int, int>, int> whole, bands;
+    escapes(0, kRows, whole);
+    escapes(0, 7, bands);
+    escapes(7, kRows - 7, bands);
+    EXPECT_FALSE(whole.empty());
+    EXPECT_EQ(bands, whole) << mandel_dispatch_name(d);
+  }
 }
 
 TEST_F(MandelFast, TheEnvironmentCanForceTheScalarKernel) {

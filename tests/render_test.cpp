@@ -1,0 +1,114 @@
+// The batch renderer, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "capture.h"
+#include "decoded_png.h"
+#include "explorer.h"
+#include "files.h"
+#include "tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fractal_file(const char* view, int limit) {
+  return std::string("MANDELBROT\r\n") + view + "a1=10\r\np1=2\r\na2=40\r\np2=3\r\na3=63\r\np3=5\r\nlm=" +
+         std::to_string(limit) + "\r\n";
+}
+
+// The explorer's screen after loading slot 7 with F, in the given style, as a PGM.
+std::string explorer_pgm(const files::TempDir& dir, int style) {
+  const ToolRun r = run_tool(dir, dir.path(), "cardiolux-replay",
+                             std::string("--keys '") + (style == 0 ? "F7 " : "") + "F 7' --pgm explorer.pgm");
+  EXPECT_EQ(r.status, 0) << r.err;
+  return files::read(dir / "explorer.pgm");
+}
+
+TEST(Render, At640x480ItShowsWhatTheExplorerShowsAfterALoad) {
+  struct View { const char* name; const char* lines; int limit; };
+  const View views[] = {
+      {"default", "x1=-2.5\r\ny1=-1.2\r\nx2=0.7\r\ny2=1.2\r\n", 256},
+      {"zoom", "x1=-0.75\r\ny1=0.05\r\nx2=-0.7\r\ny2=0.0875\r\n", 1024},
+      {"deep", "x1=-0.74364438700000002\r\ny1=0.13182552900000001\r\nx2=-0.74364438699999358\r\n"
+               "y2=0.13182552900000484\r\n", 3000},
+  };
+  for (const View& v : views)
+    for (int style : {0, 1}) {
+      SCOPED_TRACE(std::string(v.name) + " style " + std::to_string(style));
+      files::TempDir dir;
+      files::write(dir / "fra/7.fra", fractal_file(v.lines, v.limit));
+      const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render",
+                                 "fra/7.fra -o out.png --pgm render.pgm --style " + std::to_string(style));
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::string render = files::read(dir / "render.pgm");
+      ASSERT_EQ(render.size(), 14 + 640u * 480u);
+      EXPECT_TRUE(render == explorer_pgm(dir, style));
+      DecodedPng png;
+      ASSERT_TRUE(read_png(dir / "out.png", png));
+      EXPECT_EQ(png.width, 640u);
+    }
+}
+
+TEST(Render, ReadsTheViewBackFromACapture) {
+  files::InTempDir dir;
+  files::write("fra/7.fra", fractal_file("x1=-1\r\ny1=-0.5\r\nx2=0\r\ny2=0.25\r\n", 700));
+  explorer::run("F 7");
+  std::string name, error;
+  ASSERT_TRUE(capture::save_screen(name, error)) << error;
+  files::TempDir out;
+  const std::string cwd = dir.path().string();
+  ASSERT_EQ(run_tool(out, cwd, "cardiolux-render", "fra/7.fra --pgm from-file.pgm").status, 0);
+  const ToolRun r = run_tool(out, cwd, "cardiolux-render", name + " --pgm from-capture.pgm");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string from_capture = files::read("from-capture.pgm");
+  EXPECT_EQ(from_capture.size(), 14 + 640u * 480u);
+  EXPECT_TRUE(from_capture == files::read("from-file.pgm"));
+}
+
+TEST(Render, BadInputsAndOptionsAreRefusedAndWriteNothing) {
+  struct Case { const char* args; int status; };
+  const Case cases[] = {
+      {"missing.fra -o out.png", 1},
+      {"bad.fra -o out.png", 1},
+      {"fra/7.fra -o out.png --size 0x0", 2},
+      {"fra/7.fra -o out.png --size 16385x12288", 2},
+      {"fra/7.fra -o out.png --size 15x12", 2},
+      {"fra/7.fra -o out.png --size 640", 2},
+      {"fra/7.fra -o out.png --style 2", 2},
+      {"fra/7.fra -o out.png --frobnicate", 2},
+      {"fra/7.fra -o", 2},
+      {"", 2},
+      {"fra -o out.png", 1},
+  };
+  for (const Case& c : cases) {
+    files::TempDir dir;
+    files::write(dir / "fra/7.fra", fractal_file("x1=0\r\ny1=0\r\nx2=1\r\ny2=1\r\n", 10));
+    files::write(dir / "bad.fra", fractal_file("x1=1\r\ny1=0\r\nx2=1\r\ny2=1\r\n", 10));
+    const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render", c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.png")) << c.args;
+    EXPECT_FALSE(fs::exists(dir / "out.png.part")) << c.args;
+  }
+}
+
+TEST(Render, AnySizeShowsTheCornersOfTheView) {
+  files::TempDir dir;
+  // c = 0 at the bottom-left corner (never escapes) and far outside at the top right.
+  files::write(dir / "fra/7.fra", fractal_file("x1=0\r\ny1=0\r\nx2=3\r\ny2=3\r\n", 50));
+  const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --size 37x29 --pgm s.pgm");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "fra/7-37x29.png"));
+  const std::string pgm = files::read(dir / "s.pgm");
+  const std::string header = "P5\n37 29\n15\n";
+  ASSERT_EQ(pgm.size(), header.size() + 37u * 29u);
+  EXPECT_EQ(pgm.substr(0, header.size()), header);
+  EXPECT_EQ(pgm[header.size() + 28 * 37], 0) << "row 28, column 0: c = 0";
+  EXPECT_EQ(pgm[header.size() + 36], 1) << "row 0, last column: c = 3 + 3i, one step";
+}
+
+}  // namespace
