@@ -297,7 +297,9 @@ TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndSaysSo) {
     if (fs::is_directory("fra/7.fra")) EXPECT_TRUE(fs::exists("fra/7.fra/x")) << c.que;
     else if (fs::is_directory("fra")) EXPECT_EQ(leer("fra/7.fra"), viejo) << c.que;
     else EXPECT_EQ(leer("fra"), viejo) << c.que;
-    if (fs::is_directory("fra")) EXPECT_EQ(contenido("fra").size(), 1u) << c.que << ": no temporary file left";
+    if (fs::is_directory("fra")) {
+      EXPECT_EQ(contenido("fra").size(), 1u) << c.que << ": no temporary file left";
+    }
   }
   fs::remove_all("pal");
   escribir("pal", "");

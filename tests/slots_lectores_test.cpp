@@ -112,7 +112,9 @@ TEST(LectoresSlot, AcceptAndRefuseLikeTheDosReader) {
     if (c.lector == P) {
       ValoresPaleta v;
       ASSERT_EQ(leer_paleta(c.bytes, v), c.acepta) << "palette: " << c.que;
-      if (c.acepta) EXPECT_TRUE(slot_oracles::misma_paleta(v, base)) << "palette: " << c.que;
+      if (c.acepta) {
+        EXPECT_TRUE(slot_oracles::misma_paleta(v, base)) << "palette: " << c.que;
+      }
       continue;
     }
     ValoresFractal v;

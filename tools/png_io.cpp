@@ -73,6 +73,8 @@ bool Writer::open(const std::string& path, int width, int height, const TextChun
     return false;
   }
   png_init_io(png_, file_);
+  // Large prints spend most of their time in zlib: a fast level costs little in size here.
+  png_set_compression_level(png_, 3);
   png_set_IHDR(png_, info_, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!chunks.empty()) png_set_text(png_, info_, chunks.data(), static_cast<int>(chunks.size()));

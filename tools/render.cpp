@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kMinWidth = 16, kMinHeight = 12, kMaxWidth = 16384, kMaxHeight = 12288;
 // Points computed at once: bounds the memory whatever the picture's size.
-constexpr long kBandPoints = 1 << 20;
+constexpr long kBandPoints = 1 << 18;
 
 const char* kUsage =
     "usage: cardiolux-render INPUT [-o OUT.png] [--size WxH] [--style 0|1] [--pgm OUT.pgm]\n"
