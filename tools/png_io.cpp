@@ -37,7 +37,6 @@ void Writer::abandon() {
   }
 }
 
-// libpng reports errors by longjmp: no C++ object may be created between setjmp and the calls.
 bool Writer::open(const std::string& path, int width, int height, const TextChunks& text,
                   std::string& error) {
   for (const auto& chunk : text)
@@ -60,24 +59,29 @@ bool Writer::open(const std::string& path, int width, int height, const TextChun
     error = io_error(temp_path_);
     return false;
   }
-  png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message_, error_fn, warning_fn);
-  if (png_) info_ = png_create_info_struct(png_);
-  if (!png_ || !info_) {
-    error = path + ": out of memory";
-    abandon();
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png_))) {
+  if (!start(width, height, chunks.data(), static_cast<int>(chunks.size()))) {
     error = path + ": " + message_;
     abandon();
     return false;
   }
+  return true;
+}
+
+// libpng reports errors by longjmp: nothing here may own memory or run a destructor.
+bool Writer::start(int width, int height, png_text* chunks, int chunk_count) {
+  png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message_, error_fn, warning_fn);
+  if (png_) info_ = png_create_info_struct(png_);
+  if (!png_ || !info_) {
+    message_ = "out of memory";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png_))) return false;
   png_init_io(png_, file_);
   // Large prints spend most of their time in zlib: a fast level costs little in size here.
   png_set_compression_level(png_, 3);
   png_set_IHDR(png_, info_, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!chunks.empty()) png_set_text(png_, info_, chunks.data(), static_cast<int>(chunks.size()));
+  if (chunk_count > 0) png_set_text(png_, info_, chunks, chunk_count);
   png_write_info(png_, info_);
   return true;
 }

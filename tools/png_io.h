@@ -30,6 +30,7 @@ class Writer {
   bool finish(std::string& error);
 
  private:
+  bool start(int width, int height, png_text* chunks, int chunk_count);
   void abandon();
 
   std::string path_, temp_path_;
