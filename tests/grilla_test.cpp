@@ -63,7 +63,9 @@ TEST(Grilla, FrameFollowsColumnRowAndLevel) {
     const Frame f = frame_on_screen();
     EXPECT_EQ(f, c.frame) << "level " << c.level << " column " << c.column << " row " << c.row;
     EXPECT_EQ(model::pixel(f.left + 1, f.top + 1), 15) << "inside is inverted";
-    if (f.left > 0) EXPECT_EQ(model::pixel(f.left - 1, f.bottom), 0);
+    if (f.left > 0) {
+      EXPECT_EQ(model::pixel(f.left - 1, f.bottom), 0);
+    }
     EXPECT_EQ(old_x, c.frame.left);
     EXPECT_EQ(old_y, c.frame.top);
   }
