@@ -108,9 +108,19 @@ bool write_json(const std::string& path, bool exited, int exit_status, std::stri
   nlohmann::json j = state_json();
   j["exited"] = exited;
   j["exit_status"] = exit_status;
-  // The default number output is the shortest text that reads back as the same double.
+  // Doubles go out with 17 significant digits: the library would write the shortest form, so
+  // each top-level double stands in as a marker string that the formatted number replaces.
+  std::vector<std::pair<std::string, std::string>> doubles;
+  for (auto& item : j.items())
+    if (item.value().is_number_float()) {
+      char number[40];
+      std::snprintf(number, sizeof number, "%.17g", item.value().get<double>());
+      doubles.emplace_back("\"@double:" + item.key() + "@\"", number);
+      item.value() = "@double:" + item.key() + "@";
+    }
   // Bytes that are not UTF-8 (a code page 437 name) must not make the dump throw.
-  const std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  for (const auto& [marker, number] : doubles) text.replace(text.find(marker), marker.size(), number);
   std::ofstream out(path, std::ios::binary);
   if (!out) {
     error = io_error(path);
