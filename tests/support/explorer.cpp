@@ -20,7 +20,9 @@ std::vector<headless::ScriptKey> parse(const std::string& keys) {
 
 }  // namespace
 
+// A run starts from the values at load, which hold no saved area: release what a test left.
 Run run(const std::string& keys) {
+  clean_graphics();
   headless::start(parse(keys));
   Run r;
   r.status = fractal_main();
