@@ -13,6 +13,9 @@ void close();
 // Called on every kbhit: handles pending window events (at most every few ms) and
 // presents the drawing model when it changed (at most about 60 times a second).
 void poll();
+// The window's share of poll() without being a keyboard poll: long work calls it so that
+// the window keeps handling its events (a headless run has nothing to do here).
+void keep_alive();
 // Blocks until the key buffer holds a key; presents at once first.
 void wait_for_key();
 void delay_ms(unsigned ms);

@@ -229,4 +229,6 @@ int getch() {
 
 void delay(unsigned milliseconds) { backend::delay_ms(milliseconds); }
 
+void keep_alive() { backend::keep_alive(); }
+
 long time_of_day() { return backend::seconds_now(); }

@@ -21,6 +21,7 @@
 // | kbhit             | non-zero when a key waits; never blocks                               |
 // | getch             | next code, blocking; function and cursor keys give 0 then a scan code |
 // | delay             | waits the given milliseconds                                          |
+// | keep_alive        | lets the window handle its events during long work; reads no key      |
 // | time_of_day       | current time in seconds (the random seed)                             |
 //
 // Everything is implemented once on the drawing model (platform/model.h); a backend
@@ -64,4 +65,5 @@ void setrgbpalette(int color, int red, int green, int blue);
 int kbhit();
 int getch();
 void delay(unsigned milliseconds);
+void keep_alive();
 long time_of_day();

@@ -121,6 +121,8 @@ void poll() {
     deliver_next();
 }
 
+void keep_alive() {}
+
 void wait_for_key() {
   using namespace headless;
   if (g_keys.empty()) {

@@ -297,7 +297,9 @@ void close() {
   destroy_all();
 }
 
-void poll() {
+void poll() { keep_alive(); }
+
+void keep_alive() {
   if (g_quit) throw ProgramEnd{};
   if (!g_window) return;
   const auto now = Clock::now();

@@ -99,7 +99,7 @@ int Mandelbrot(int inicializar, int metodo) {
   // q stays a wide int so that the step past the last pass cannot wrap round.
   for (int q = primera; q <= gn_pasos; q += 64) {
     for (int k = 0; k < columnas; ++k) {
-      const mandel_core::Escapes e = mandel_core::wait_column(k, std::max(q, 1));
+      const mandel_core::Escapes e = mandel_core::wait_column(k, std::max(q, 1), keep_alive);
       if (metodo == 0) pintor.Nuevos(k, q, e, pintados[k]);
       else pintor.Columna(k, q, e, metodo == 1);
       if (TeclaDetiene()) return 0;

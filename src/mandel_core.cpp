@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@ std::atomic<int> g_threads_wanted{0};
 constexpr int kChunkMin = 8;
 constexpr int kChunkMax = 1024;
 constexpr int kMaxStages = 32;  // stage ends double from 1 up to any int
+constexpr auto kKeepAliveInterval = std::chrono::milliseconds(4);
 constexpr int kSpins = 1000;    // polls of a flag before sleeping on it
 
 // Puts escapes in non-decreasing order of steps / order, keeping the order within a window:
@@ -132,14 +134,14 @@ class Pool {
 
   // The painter takes tasks itself while its column is not ready: with the workers it makes
   // the thread count asked for, and the drawing never competes with its own painter.
-  mandel_core::Escapes wait_column(int k, int through) {
+  mandel_core::Escapes wait_column(int k, int through, mandel_core::KeepAlive keep_alive) {
     int stage = 0;
     while (stage + 1 < stages_ && stage_end_[stage] < through) ++stage;
     const int need = stage + 1;
     auto ready = [&] { return data_.progress[k].stages_done.load() >= need; };
-    while (!ready() && run_next_task()) {
+    while (!ready() && run_next_task(keep_alive)) {
     }
-    await(ready);
+    await(ready, keep_alive);
     return {data_.escapes.data() + static_cast<size_t>(data_.stride) * k,
             data_.progress[k].published.load(std::memory_order_acquire)};
   }
@@ -202,13 +204,13 @@ class Pool {
   // Tasks go out in order, stage by stage and column by column, so a column's stage depends
   // only on tasks handed out before it: the earliest unfinished task can always go on.
   // False when none is left or the job was cancelled.
-  bool run_next_task() {
+  bool run_next_task(mandel_core::KeepAlive keep_alive = nullptr) {
     if (cancel_.load(std::memory_order_relaxed)) return false;
     const int task = next_task_.fetch_add(1, std::memory_order_relaxed);
     if (task >= tasks_) return false;
     const int stage = task / grid_.columns, k = task % grid_.columns;
-    await([&] { return data_.progress[k].stages_done.load() >= stage || cancel_.load(); });
-    if (cancel_.load() || !run_stage(stage, k)) return false;
+    await([&] { return data_.progress[k].stages_done.load() >= stage || cancel_.load(); }, keep_alive);
+    if (cancel_.load() || !run_stage(stage, k, keep_alive)) return false;
     data_.progress[k].published.store(data_.progress[k].found, std::memory_order_release);
     data_.progress[k].stages_done.store(stage + 1);
     if (waiters_.load() > 0) {
@@ -218,7 +220,7 @@ class Pool {
     return true;
   }
 
-  bool run_stage(int stage, int k) {
+  bool run_stage(int stage, int k, mandel_core::KeepAlive keep_alive) {
     MandelColumn& col = data_.cols[k];
     MandelEscape* out = data_.escapes.data() + static_cast<size_t>(data_.stride) * k;
     const int from = stage == 0 ? 0 : stage_end_[stage - 1];
@@ -235,23 +237,32 @@ class Pool {
       const int end = to - n <= chunk ? to : n + chunk;
       found += kernel_(col, n, end, out + found, true);
       n = end;
+      if (keep_alive) keep_alive();
     }
     order_escapes(out + published, out + found, order_);
     data_.progress[k].found = found;
     return true;
   }
 
-  // Spins a little, then sleeps until `ready` holds.
+  // Spins a little, then sleeps until `ready` holds, waking for keep_alive when there is one
+  // (it runs outside the lock, since it may throw).
   template <class Ready>
-  void await(Ready ready) {
+  void await(Ready ready, mandel_core::KeepAlive keep_alive = nullptr) {
     for (int i = 0; i < kSpins; ++i) {
       if (ready()) return;
       cpu_relax();
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    ++waiters_;
-    progress_.wait(lock, ready);
-    --waiters_;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++waiters_;
+        const bool done = keep_alive ? progress_.wait_for(lock, kKeepAliveInterval, ready)
+                                     : (progress_.wait(lock, ready), true);
+        --waiters_;
+        if (done) return;
+      }
+      keep_alive();
+    }
   }
 
   std::vector<std::thread> threads_;
@@ -297,7 +308,9 @@ namespace mandel_core {
 void start(const Grid& grid, int first, int last, int order) {
   pool().start(grid, first, last, order);
 }
-Escapes wait_column(int k, int through) { return pool().wait_column(k, through); }
+Escapes wait_column(int k, int through, KeepAlive keep_alive) {
+  return pool().wait_column(k, through, keep_alive);
+}
 void finish() { pool().finish(); }
 uint64_t useful_iterations() { return pool().useful_iterations(); }
 

@@ -36,9 +36,13 @@ struct Escapes {
 // Starts a job (the previous one must be finished); 1 <= first <= last.
 void start(const Grid& grid, int first, int last, int order = 0);
 
+// Called every few milliseconds while the painting thread waits or computes, so that a
+// window stays responsive; it may throw, and finish() still leaves the workers clean.
+using KeepAlive = void (*)();
+
 // Blocks until column k has been iterated through step `through` or further, then gives the
 // escapes published for it: every point that escaped by then, and maybe later ones.
-Escapes wait_column(int k, int through);
+Escapes wait_column(int k, int through, KeepAlive keep_alive = nullptr);
 
 // Drops whatever the workers have not done yet and returns once they are all idle, so the
 // next job starts clean. Safe to call when no job runs.

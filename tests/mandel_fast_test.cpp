@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend.h"
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
@@ -172,6 +173,29 @@ TEST_F(MandelFast, ABandOfRowsGivesThoseRowsOfTheWholePicture) {
     EXPECT_FALSE(whole.empty());
     EXPECT_EQ(bands, whole) << mandel_dispatch_name(d);
   }
+}
+
+TEST_F(MandelFast, AKeepAliveThatThrowsMidDrawingLeavesTheWorkersClean) {
+  // As when the window is closed while a picture is being computed.
+  static int calls;
+  const mandel_core::KeepAlive closes_the_window = [] {
+    if (++calls == 20) throw ProgramEnd{};
+  };
+  constexpr int kColumns = 64, kRows = 48, kLimit = 10240;
+  const double step_x = (kDeep.x2 - kDeep.x1) / (kColumns - 1);
+  const double step_y = (kDeep.y2 - kDeep.y1) / (kRows - 1);
+  for (MandelDispatch d : kernels()) {
+    mandel_set_dispatch(d);
+    calls = 0;
+    mandel_core::start({kColumns, kRows, kDeep.x1, kDeep.y2, step_x, step_y}, 64, kLimit);
+    EXPECT_THROW(
+        for (int k = 0; k < kColumns; ++k) mandel_core::wait_column(k, kLimit, closes_the_window),
+        ProgramEnd)
+        << mandel_dispatch_name(d);
+    mandel_core::finish();
+  }
+  mandel_set_dispatch(MandelDispatch::automatic);
+  expect_same({{"after a thrown keep-alive", kDeep, 2000, 0, 1, 64, 48}});
 }
 
 TEST_F(MandelFast, TheEnvironmentCanForceTheScalarKernel) {
