@@ -9,6 +9,7 @@
 #include "font8x8.h"
 #include "keyboard.h"
 #include "model.h"
+#include "utf8.h"
 
 namespace {
 
@@ -32,21 +33,6 @@ inline void plot(int x, int y, int color) {
 }
 
 inline void touched() { ++model::state().generation; }
-
-// Decodes one UTF-8 sequence; a malformed byte stands for itself as a Latin-1 character.
-uint32_t next_codepoint(const unsigned char*& s) {
-  unsigned char b = *s++;
-  if (b < 0x80) return b;
-  int extra = (b >= 0xF0) ? 3 : (b >= 0xE0) ? 2 : (b >= 0xC0) ? 1 : -1;
-  if (extra < 0) return b;
-  uint32_t cp = b & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return b;
-    cp = (cp << 6) | (s[i] & 0x3F);
-  }
-  s += extra;
-  return cp;
-}
 
 struct ImageHeader {
   uint16_t width, height;
@@ -157,7 +143,9 @@ void outtextxy(int x, int y, const char* text) {
   const int color = model::state().color;
   const auto* s = reinterpret_cast<const unsigned char*>(text);
   for (int cell = 0; *s; ++cell) {
-    const uint8_t* rows = font8x8::glyph(next_codepoint(s));
+    uint32_t cp;
+    utf8::next_codepoint(s, cp);  // a malformed byte draws as the Latin-1 character it is
+    const uint8_t* rows = font8x8::glyph(cp);
     for (int r = 0; r < 8; ++r)
       for (int c = 0; c < 8; ++c)
         if (rows[r] & (0x80 >> c)) plot(x + cell * 8 + c, y + r, color);

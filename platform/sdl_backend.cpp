@@ -11,6 +11,7 @@
 #include "backend.h"
 #include "keyboard.h"
 #include "model.h"
+#include "utf8.h"
 #include "window_capture.h"
 
 namespace {
@@ -94,12 +95,8 @@ int cp437_code(uint32_t cp) {
 void deliver_text(const char* text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
   while (*s) {
-    uint32_t cp = *s++;
-    int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-    if (cp >= 0x80 && extra == 0) continue;  // stray continuation byte
-    if (extra > 0) cp &= 0x3Fu >> extra;
-    for (; extra > 0 && (*s & 0xC0) == 0x80; --extra) cp = (cp << 6) | (*s++ & 0x3F);
-    if (extra > 0) continue;  // truncated sequence
+    uint32_t cp;
+    if (!utf8::next_codepoint(s, cp)) continue;  // not text a keyboard could type
     const int code = cp437_code(cp);
     if (code >= 0) keyboard::push_plain(static_cast<uint8_t>(code));
   }
