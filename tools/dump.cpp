@@ -8,6 +8,7 @@
 #include "globales.h"
 #include "mandel.h"
 #include "model.h"
+#include "pgm_writer.h"
 #include "png_io.h"
 
 namespace dump {
@@ -42,20 +43,10 @@ bool write_png(const std::string& path, const TextChunks& text, std::string& err
 }
 
 bool write_pgm(const std::string& path, std::string& error) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) {
-    error = io_error(path);
-    return false;
-  }
-  out << "P5\n" << model::kWidth << ' ' << model::kHeight << "\n15\n";
+  PgmWriter pgm;
   const auto& pixels = model::state().pixels;
-  out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-  out.close();
-  if (!out) {
-    error = io_error(path);
-    return false;
-  }
-  return true;
+  return pgm.open(path, model::kWidth, model::kHeight, error) &&
+         pgm.write(pixels.data(), pixels.size(), error) && pgm.finish(error);
 }
 
 nlohmann::json state_json() {

@@ -1,7 +1,5 @@
 #include "png_io.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -30,11 +28,7 @@ Writer::~Writer() { abandon(); }
 
 void Writer::abandon() {
   if (png_) png_destroy_write_struct(&png_, &info_);
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-    ::unlink(temp_path_.c_str());
-  }
+  file_.abandon();
 }
 
 bool Writer::open(const std::string& path, int width, int height, const TextChunks& text,
@@ -53,12 +47,7 @@ bool Writer::open(const std::string& path, int width, int height, const TextChun
     chunks[i].text_length = text[i].second.size();
   }
   path_ = path;
-  temp_path_ = path + ".part";
-  file_ = std::fopen(temp_path_.c_str(), "wb");
-  if (!file_) {
-    error = io_error(temp_path_);
-    return false;
-  }
+  if (!file_.open(path, error)) return false;
   if (!start(width, height, chunks.data(), static_cast<int>(chunks.size()))) {
     error = path + ": " + message_;
     abandon();
@@ -76,7 +65,7 @@ bool Writer::start(int width, int height, png_text* chunks, int chunk_count) {
     return false;
   }
   if (setjmp(png_jmpbuf(png_))) return false;
-  png_init_io(png_, file_);
+  png_init_io(png_, file_.file());
   // Large prints spend most of their time in zlib: a fast level costs little in size here.
   png_set_compression_level(png_, 3);
   png_set_IHDR(png_, info_, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -104,15 +93,7 @@ bool Writer::finish(std::string& error) {
   }
   png_write_end(png_, info_);
   png_destroy_write_struct(&png_, &info_);
-  const bool flushed = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!flushed || !closed || std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-    error = io_error(path_);
-    ::unlink(temp_path_.c_str());
-    return false;
-  }
-  return true;
+  return file_.commit(error);
 }
 
 bool is_png(const std::string& bytes) {

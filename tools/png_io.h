@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include "atomic_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,8 +35,8 @@ class Writer {
   bool start(int width, int height, png_text* chunks, int chunk_count);
   void abandon();
 
-  std::string path_, temp_path_;
-  std::FILE* file_ = nullptr;
+  std::string path_;
+  AtomicFile file_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
   std::string message_;  // libpng's error text

@@ -1,7 +1,6 @@
 // cardiolux-render: renders the view of a fractal slot file, or of a capture, at any size.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "mandel.h"
 #include "mandel_core.h"
 #include "model.h"
+#include "pgm_writer.h"
 #include "png_io.h"
 #include "slots.h"
 
@@ -121,32 +121,6 @@ std::vector<uint8_t> generated_palette(const ValoresPaleta& p) {
   return rgb;
 }
 
-// Writes the entry numbers as a binary PGM, all at once or not at all.
-class PgmWriter {
- public:
-  bool open(const std::string& path, int w, int h) {
-    path_ = path;
-    temp_ = path + ".part";
-    file_ = std::fopen(temp_.c_str(), "wb");
-    return file_ && std::fprintf(file_, "P5\n%d %d\n15\n", w, h) > 0;
-  }
-  bool write(const uint8_t* entries, size_t n) { return std::fwrite(entries, 1, n, file_) == n; }
-  bool finish() {
-    const bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return ok && closed && std::rename(temp_.c_str(), path_.c_str()) == 0;
-  }
-  ~PgmWriter() {
-    if (file_) std::fclose(file_);
-    if (file_ || !temp_.empty()) ::unlink(temp_.c_str());
-  }
-
- private:
-  std::string path_, temp_;
-  std::FILE* file_ = nullptr;
-};
-
 void show_progress(int done, int total) {
   static int shown = -1;
   const int percent = static_cast<int>(100L * done / total);
@@ -171,7 +145,7 @@ void render(const Options& o) {
   png_io::Writer png;
   if (!png.open(o.png, o.width, o.height, {}, error)) refuse(1, error);
   PgmWriter pgm;
-  if (!o.pgm.empty() && !pgm.open(o.pgm, o.width, o.height)) refuse(1, o.pgm + ": " + std::strerror(errno));
+  if (!o.pgm.empty() && !pgm.open(o.pgm, o.width, o.height, error)) refuse(1, error);
 
   const bool progress = ::isatty(STDERR_FILENO);
   std::vector<uint8_t> band(static_cast<size_t>(band_rows) * o.width);
@@ -192,11 +166,11 @@ void render(const Options& o) {
       const uint8_t* entries = &band[static_cast<size_t>(r) * o.width];
       for (int x = 0; x < o.width; ++x) std::memcpy(&rgb[x * 3], &palette[entries[x] * 3], 3);
       if (!png.write_row(rgb.data(), error)) refuse(1, error);
-      if (!o.pgm.empty() && !pgm.write(entries, o.width)) refuse(1, o.pgm + ": " + std::strerror(errno));
+      if (!o.pgm.empty() && !pgm.write(entries, o.width, error)) refuse(1, error);
     }
     if (progress) show_progress(top + rows, o.height);
   }
-  if (!o.pgm.empty() && !pgm.finish()) refuse(1, o.pgm + ": " + std::strerror(errno));
+  if (!o.pgm.empty() && !pgm.finish(error)) refuse(1, error);
   if (!png.finish(error)) refuse(1, error);
 }
 
