@@ -40,10 +40,4 @@ void open_screen(const std::string& keys) {
 
 void feed(const std::string& keys) { headless::start(parse(keys)); }
 
-std::array<uint8_t, model::kHeight> column(int x) {
-  std::array<uint8_t, model::kHeight> c;
-  for (int y = 0; y < model::kHeight; ++y) c[y] = model::pixel(x, y);
-  return c;
-}
-
 }  // namespace explorer

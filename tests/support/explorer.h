@@ -28,7 +28,4 @@ void feed(const std::string& keys);
 
 inline Screen screen() { return model::state().pixels; }
 
-// The entry numbers of one column, top to bottom.
-std::array<uint8_t, model::kHeight> column(int x);
-
 }  // namespace explorer
