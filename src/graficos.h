@@ -12,6 +12,9 @@ void clean_graphics();
 void reset_graphics();
 void MarcarEnProgreso(int opc);
 
+// 1 when a key was waiting: it is consumed whole, both codes of a function or cursor key.
+int consumir_tecla_pendiente();
+
 // Dialog boxes and saved screen areas.
 int show_dialog(int x1, int y1, int x2, int y2, int borde_color, int color);
 void hide_dialog(int x1, int y1);

@@ -20,11 +20,9 @@ struct FinDeTrabajo {
   ~FinDeTrabajo() { mandel_core::finish(); }
 };
 
-// A key stops the drawing: it is consumed whole, a function or cursor key with both codes.
+// A key stops the drawing; it is consumed whole.
 bool TeclaDetiene() {
-  if (!kbhit()) return false;
-  const char c = static_cast<char>(getch());
-  if (c == 0) getch();
+  if (!consumir_tecla_pendiente()) return false;
   MarcarEnProgreso(0);
   return true;
 }

@@ -6,14 +6,6 @@
 
 namespace {
 
-// A waiting key ends the animation; it is consumed whole, so no command sees half of it.
-bool TeclaPulsada() {
-  if (!kbhit()) return false;
-  const char c = static_cast<char>(getch());
-  if (c == 0) getch();
-  return true;
-}
-
 // One rotation frame: entry k takes the wave colour of entry k + 1 + p (mod 15).
 // False when a key ended the animation.
 bool CuadroRotacion(const palettetype& pal, int& p) {
@@ -21,7 +13,7 @@ bool CuadroRotacion(const palettetype& pal, int& p) {
     GetColor((k + p) % 15 + 1);
     fijar_entrada(pal, k, t1, t2, t3);
   }
-  if (TeclaPulsada()) return false;
+  if (consumir_tecla_pendiente()) return false;
   delay(450);
   // 225 frames are a whole number of 15-frame turns: the wrap shows no jump.
   p = p >= 224 ? 0 : p + 1;
@@ -55,7 +47,7 @@ bool FaseMorph(const palettetype& pal) {
     programar_paleta_generada(pal);
     delay(750);
     // Tested only here, so the colours shown always match the parameters left behind.
-    if (TeclaPulsada()) return false;
+    if (consumir_tecla_pendiente()) return false;
   } while (!salir1 || !salir2);
   // Choice 0 renews all three steps, choice 1 the green and blue, choice 2 the blue alone.
   do {
