@@ -1,30 +1,21 @@
 // The dump formats read back by independent readers, and the replay tool's command line.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "dump.h"
 #include "decoded_png.h"
+#include "dump.h"
 #include "files.h"
-#include "tool_run.h"
 #include "globales.h"
 #include "mandel.h"
 #include "model.h"
+#include "tool_run.h"
 
 #ifndef CARDIOLUX_BINARY_DIR
 #define CARDIOLUX_BINARY_DIR ""
