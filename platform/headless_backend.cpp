@@ -1,14 +1,16 @@
 // The headless backend: keys come from a script, `delay` advances a virtual clock.
 // It never waits for real and never hangs: a wait with no key left ends the run.
+#include <strings.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <deque>
-#include <map>
 #include <sstream>
 
 #include "backend.h"
 #include "headless.h"
 #include "keyboard.h"
+#include "pc_keyboard.h"
 
 namespace headless {
 namespace {
@@ -21,21 +23,38 @@ long g_polls_total = 0;
 bool g_used_up = false;
 std::string g_open_error;
 
-const std::map<std::string, ScriptKey>& named_keys() {
-  static const std::map<std::string, ScriptKey> names = [] {
-    std::map<std::string, ScriptKey> m;
-    auto plain = [&](const char* n, uint8_t c) { m[n] = ScriptKey{false, c, 0}; };
-    auto ext = [&](const char* n, uint8_t c) { m[n] = ScriptKey{true, c, 0}; };
-    plain("Enter", 13); plain("Esc", 27); plain("Space", ' '); plain("Tab", 9);
-    plain("Backspace", 8);
-    const uint8_t f_scans[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x85, 0x86};
-    for (int i = 0; i < 12; ++i) ext(("F" + std::to_string(i + 1)).c_str(), f_scans[i]);
-    ext("Up", 0x48); ext("Down", 0x50); ext("Left", 0x4B); ext("Right", 0x4D);
-    ext("PgUp", 0x49); ext("PgDn", 0x51); ext("Home", 0x47); ext("End", 0x4F);
-    ext("Ins", 0x52); ext("Del", 0x53);
-    return m;
-  }();
-  return names;
+// "[Shift+|Ctrl+|Alt+]...NAME": a key of the console's table pressed with those modifiers,
+// or a single printable character typed as it stands.
+bool parse_key(const std::string& token, ScriptKey& key) {
+  pc_keyboard::Modifiers mods;
+  std::string name = token;
+  for (;;) {
+    const auto plus = name.find('+');
+    if (plus == std::string::npos || plus == 0 || plus + 1 == name.size()) break;
+    const std::string mod = name.substr(0, plus);
+    if (strcasecmp(mod.c_str(), "Shift") == 0) mods.shift = true;
+    else if (strcasecmp(mod.c_str(), "Ctrl") == 0) mods.ctrl = true;
+    else if (strcasecmp(mod.c_str(), "Alt") == 0) mods.alt = true;
+    else return false;
+    name.erase(0, plus + 1);
+  }
+  const bool modified = mods.shift || mods.ctrl || mods.alt;
+  if (!modified && name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0]))) {
+    key.code = static_cast<uint8_t>(name[0]);
+    return true;
+  }
+  if (!modified && strcasecmp(name.c_str(), "Space") == 0) {
+    key.code = ' ';
+    return true;
+  }
+  const int usage = pc_keyboard::usage_by_name(name);
+  if (usage < 0) return false;
+  const pc_keyboard::Code code = pc_keyboard::translate(usage, mods).code;
+  if (code.kind != pc_keyboard::Code::plain && code.kind != pc_keyboard::Code::extended)
+    return false;  // types text (write the character itself), or gives no code at all
+  key.extended = code.kind == pc_keyboard::Code::extended;
+  key.code = code.value;
+  return true;
 }
 
 void deliver_next() {
@@ -67,12 +86,7 @@ bool parse_script(const std::string& text, std::vector<ScriptKey>& keys, std::st
       name = token.substr(0, at_sign);
     }
     ScriptKey key;
-    const auto named = named_keys().find(name);
-    if (named != named_keys().end()) {
-      key = named->second;
-    } else if (name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0]))) {
-      key.code = static_cast<uint8_t>(name[0]);
-    } else {
+    if (!parse_key(name, key)) {
       error = "unknown key token '" + token + "'";
       return false;
     }

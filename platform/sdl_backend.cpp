@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 #include "backend.h"
 #include "keyboard.h"
 #include "model.h"
+#include "pc_keyboard.h"
 #include "utf8.h"
 #include "window_capture.h"
 
@@ -40,64 +42,21 @@ window_capture::Handler g_capture = nullptr;
 bool g_title_message = false;
 Clock::time_point g_title_reset{};
 
-struct ExtendedKey {
-  SDL_Scancode scancode;
-  uint8_t scan;
-};
+// SDL's scancodes are the USB HID usages the key table is indexed by.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_F1 == 58 && SDL_SCANCODE_PAGEUP == 75 &&
+              SDL_SCANCODE_PAGEDOWN == 78 && SDL_SCANCODE_KP_0 == 98 && SDL_SCANCODE_RETURN == 40);
 
-// Function and cursor keys and the scan codes a PC console gives for them.
-constexpr ExtendedKey kExtendedKeys[] = {
-    {SDL_SCANCODE_F1, 0x3B},     {SDL_SCANCODE_F2, 0x3C},       {SDL_SCANCODE_F3, 0x3D},
-    {SDL_SCANCODE_F4, 0x3E},     {SDL_SCANCODE_F5, 0x3F},       {SDL_SCANCODE_F6, 0x40},
-    {SDL_SCANCODE_F7, 0x41},     {SDL_SCANCODE_F8, 0x42},       {SDL_SCANCODE_F9, 0x43},
-    {SDL_SCANCODE_F10, 0x44},    {SDL_SCANCODE_F11, 0x85},      {SDL_SCANCODE_F12, 0x86},
-    {SDL_SCANCODE_UP, 0x48},     {SDL_SCANCODE_DOWN, 0x50},     {SDL_SCANCODE_LEFT, 0x4B},
-    {SDL_SCANCODE_RIGHT, 0x4D},  {SDL_SCANCODE_PAGEUP, 0x49},   {SDL_SCANCODE_PAGEDOWN, 0x51},
-    {SDL_SCANCODE_HOME, 0x47},   {SDL_SCANCODE_END, 0x4F},      {SDL_SCANCODE_INSERT, 0x52},
-    {SDL_SCANCODE_DELETE, 0x53},
-};
-
-// The keypad's cursor keys when Num Lock is off, as on a PC.
-constexpr ExtendedKey kKeypadKeys[] = {
-    {SDL_SCANCODE_KP_8, 0x48}, {SDL_SCANCODE_KP_2, 0x50}, {SDL_SCANCODE_KP_4, 0x4B},
-    {SDL_SCANCODE_KP_6, 0x4D}, {SDL_SCANCODE_KP_9, 0x49}, {SDL_SCANCODE_KP_3, 0x51},
-    {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_KP_1, 0x4F}, {SDL_SCANCODE_KP_0, 0x52},
-    {SDL_SCANCODE_KP_PERIOD, 0x53},
-};
-
-template <size_t N>
-int find_scan(const ExtendedKey (&table)[N], SDL_Scancode sc) {
-  for (const ExtendedKey& k : table)
-    if (k.scancode == sc) return k.scan;
-  return -1;
-}
-
-// Code page 437 code of a typed character, or -1 when the console has none for it.
-int cp437_code(uint32_t cp) {
-  if (cp >= 0x20 && cp <= 0x7E) return static_cast<int>(cp);
-  switch (cp) {
-    case 0xE1: return 160;  // á
-    case 0xE9: return 130;  // é
-    case 0xED: return 161;  // í
-    case 0xF3: return 162;  // ó
-    case 0xFA: return 163;  // ú
-    case 0xF1: return 164;  // ñ
-    case 0xD1: return 165;  // Ñ
-    case 0xFC: return 129;  // ü
-    case 0xDC: return 154;  // Ü
-    case 0xBF: return 168;  // ¿
-    case 0xA1: return 173;  // ¡
-    case 0xC9: return 144;  // É
-    default: return -1;
-  }
-}
+// Text that a key press with Ctrl or Alt types (Alt+x types "x" on X11) is not the console's:
+// that key has given its own code already.
+bool g_drop_text = false;
 
 void deliver_text(const char* text) {
+  if (std::exchange(g_drop_text, false)) return;
   const auto* s = reinterpret_cast<const unsigned char*>(text);
   while (*s) {
     uint32_t cp;
     if (!utf8::next_codepoint(s, cp)) continue;  // not text a keyboard could type
-    const int code = cp437_code(cp);
+    const int code = pc_keyboard::cp437_code(cp);
     if (code >= 0) keyboard::push_plain(static_cast<uint8_t>(code));
   }
 }
@@ -116,27 +75,28 @@ void toggle_fullscreen() {
   g_dirty = true;
 }
 
-// Printable keys arrive as text input instead, so layout, Shift and Caps Lock apply.
+// Printable keys arrive as text input instead, so that layout, Shift and Caps Lock apply.
 void deliver_key(const SDL_KeyboardEvent& key) {
-  const SDL_Scancode sc = key.keysym.scancode;
-  const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
-  if (enter && (key.keysym.mod & KMOD_ALT)) {
-    if (!key.repeat) toggle_fullscreen();
-    return;
-  }
-  if (enter) { keyboard::push_plain(13); return; }
-  switch (sc) {
-    case SDL_SCANCODE_ESCAPE: keyboard::push_plain(27); return;
-    case SDL_SCANCODE_BACKSPACE: keyboard::push_plain(8); return;
-    case SDL_SCANCODE_TAB: keyboard::push_plain(9); return;
-    case SDL_SCANCODE_PRINTSCREEN:
+  const Uint16 mod = key.keysym.mod;
+  pc_keyboard::Modifiers mods;
+  mods.shift = mod & KMOD_SHIFT;
+  mods.ctrl = mod & KMOD_CTRL;
+  mods.alt = mod & KMOD_LALT;  // the right Alt is AltGr on most layouts: it types text
+  mods.num_lock = mod & KMOD_NUM;
+  g_drop_text = mods.ctrl || mods.alt;
+  const pc_keyboard::Press press = pc_keyboard::translate(key.keysym.scancode, mods);
+  switch (press.action) {
+    case pc_keyboard::Press::toggle_fullscreen:
+      if (!key.repeat) toggle_fullscreen();
+      return;
+    case pc_keyboard::Press::capture_screen:
       if (!key.repeat) capture_screen();
       return;
-    default: break;
+    case pc_keyboard::Press::deliver:
+      break;
   }
-  int scan = find_scan(kExtendedKeys, sc);
-  if (scan < 0 && !(key.keysym.mod & KMOD_NUM)) scan = find_scan(kKeypadKeys, sc);
-  if (scan >= 0) keyboard::push_extended(static_cast<uint8_t>(scan));
+  if (press.code.kind == pc_keyboard::Code::plain) keyboard::push_plain(press.code.value);
+  if (press.code.kind == pc_keyboard::Code::extended) keyboard::push_extended(press.code.value);
 }
 
 void create_texture() {

@@ -1,18 +1,67 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the plain build (with the real-window test)
-# and a build under AddressSanitizer and UndefinedBehaviorSanitizer.
-set -euo pipefail
+# Builds everything and runs every test stage: the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the plain suite, and the explorer in a real window. Every stage
+# runs even when one before it failed; the last line counts the tests of the whole run, and
+# the exit status is non-zero when anything failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh --test
+bash scripts/deps.sh --test || { echo "could not install the packages the tests need"; exit 1; }
 jobs=$(nproc)
+passed=0
+failed=0
+summary=()
 
-cmake -S . -B build -G Ninja -DCARDIOLUX_TESTS=ON >/dev/null
-cmake --build build -j "$jobs"
+# build NAME DIR TARGET [cmake options...]: configures DIR and builds TARGET ("all" for
+# everything); a failed build counts as a failure.
+build() {
+  local name=$1 dir=$2 target=$3
+  shift 3
+  echo "== build: $name"
+  if cmake -S . -B "$dir" -G Ninja -DCARDIOLUX_TESTS=ON "$@" >/dev/null &&
+     cmake --build "$dir" -j "$jobs" --target "$target"; then
+    return 0
+  fi
+  summary+=("FAILED  build $name")
+  failed=$((failed + 1))
+  return 1
+}
 
-cmake -S . -B build-sanitize -G Ninja -DCARDIOLUX_TESTS=ON -DCARDIOLUX_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j "$jobs" --target cardiolux_tests cardiolux-replay
+# suite NAME DIR [ctest options...]: runs the tests and counts them from ctest's summary line.
+suite() {
+  local name=$1 dir=$2
+  shift 2
+  echo "== $name"
+  local log
+  log=$(mktemp)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$log"
+  local line
+  line=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+  rm -f "$log"
+  if [[ -z "$line" ]]; then
+    summary+=("FAILED  $name: ctest gave no summary")
+    failed=$((failed + 1))
+    return
+  fi
+  local bad total
+  read -r bad _ _ _ _ total <<<"$line"
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+  if [[ $bad -eq 0 ]]; then
+    summary+=("ok      $name: $total passed")
+  else
+    summary+=("FAILED  $name: $((total - bad)) passed, $bad failed")
+  fi
+}
 
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-(cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE window)
-echo "== tests"
-(cd build && ctest --output-on-failure -j "$jobs")
+if build "under sanitizers" build-sanitize cardiolux_tests -DCARDIOLUX_SANITIZE=ON; then
+  suite "tests under AddressSanitizer and UndefinedBehaviorSanitizer" build-sanitize -LE window
+fi
+if build "plain" build all; then
+  suite "tests" build -LE window
+  suite "the explorer in a real window" build -L window
+fi
+
+echo
+printf '%s\n' "${summary[@]}"
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -8,31 +8,33 @@
 #include "backend.h"
 #include "graficos.h"
 #include "mandel.h"
+#include "pc_keyboard.h"
 
 namespace {
 
 // One extended key of the command loop, by the scan code read after the 0.
 void TeclaExtendida(int cx) {
+  namespace scan = pc_keyboard::scan;
   switch (cx) {
-    case 0x3B: CambiarColoresPaleta(4); break;  // F1
-    case 0x3C: CambiarColoresPaleta(2); break;  // F2
-    case 0x3D: CambiarColoresPaleta(3); break;  // F3
-    case 0x3E: CambiarColoresPaleta(1); break;  // F4
-    case 0x3F: CambiarColoresPaleta(5); break;  // F5
-    case 0x40: PsycoPaleta(); break;            // F6
-    case 0x41:                                  // F7
+    case scan::F1: CambiarColoresPaleta(4); break;
+    case scan::F2: CambiarColoresPaleta(2); break;
+    case scan::F3: CambiarColoresPaleta(3); break;
+    case scan::F4: CambiarColoresPaleta(1); break;
+    case scan::F5: CambiarColoresPaleta(5); break;
+    case scan::F6: PsycoPaleta(); break;
+    case scan::F7:
       if (gn_Estilo != 0) {
         gn_Estilo = 0;
         Redibujar(gpf_fractal);
       }
       break;
-    case 0x42:  // F8
+    case scan::F8:
       if (gn_Estilo != 1) {
         gn_Estilo = 1;
         Redibujar(gpf_fractal);
       }
       break;
-    case 0x43:  // F9
+    case scan::F9:
       if (gn_Paleta != 6) {
         gn_Paleta = 6;
         Redibujar(gpf_fractal);
@@ -40,14 +42,14 @@ void TeclaExtendida(int cx) {
         gn_Paleta = 5;
       }
       break;
-    case 0x48: GrillaArriba(); break;     // Up
-    case 0x49: AumentarZoom(); break;     // PgUp
-    case 0x4B: GrillaIzquierda(); break;  // Left
-    case 0x4D: GrillaDerecha(); break;    // Right
-    case 0x50: GrillaAbajo(); break;      // Down
-    case 0x51: DisminuirZoom(); break;    // PgDn
-    case 0x86: AcercaDe(); break;         // F12
-    default: break;                             // read and ignored
+    case scan::Up: GrillaArriba(); break;
+    case scan::PgUp: AumentarZoom(); break;
+    case scan::Left: GrillaIzquierda(); break;
+    case scan::Right: GrillaDerecha(); break;
+    case scan::Down: GrillaAbajo(); break;
+    case scan::PgDn: DisminuirZoom(); break;
+    case scan::F12: AcercaDe(); break;
+    default: break;  // read and ignored
   }
 }
 

@@ -135,6 +135,7 @@ class Pool {
   // The painter takes tasks itself while its column is not ready: with the workers it makes
   // the thread count asked for, and the drawing never competes with its own painter.
   mandel_core::Escapes wait_column(int k, int through, mandel_core::KeepAlive keep_alive) {
+    if (keep_alive) keep_alive();
     int stage = 0;
     while (stage + 1 < stages_ && stage_end_[stage] < through) ++stage;
     const int need = stage + 1;

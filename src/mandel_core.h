@@ -36,8 +36,9 @@ struct Escapes {
 // Starts a job (the previous one must be finished); 1 <= first <= last.
 void start(const Grid& grid, int first, int last, int order = 0);
 
-// Called every few milliseconds while the painting thread waits or computes, so that a
-// window stays responsive; it may throw, and finish() still leaves the workers clean.
+// Called once per wait_column and every few milliseconds while the painting thread waits or
+// computes, so that a window stays responsive; it may throw, and finish() still leaves the
+// workers clean.
 using KeepAlive = void (*)();
 
 // Blocks until column k has been iterated through step `through` or further, then gives the

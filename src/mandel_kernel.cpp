@@ -4,14 +4,22 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 std::atomic<MandelDispatch> g_forced{MandelDispatch::automatic};
 
-bool environment_forces_scalar() {
-  const char* v = std::getenv("CARDIOLUX_SCALAR");
-  return v && std::strcmp(v, "1") == 0;
+// CARDIOLUX_KERNEL=scalar|sse2|avx2 pins a kernel (CARDIOLUX_SCALAR=1, the older switch, the
+// scalar one), so that a report can say which path drew; automatic when unset or unknown.
+MandelDispatch environment_choice() {
+  if (const char* v = std::getenv("CARDIOLUX_KERNEL")) {
+    for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2})
+      if (std::strcmp(v, mandel_dispatch_name(d)) == 0) return d;
+  }
+  const char* scalar = std::getenv("CARDIOLUX_SCALAR");
+  if (scalar && std::strcmp(scalar, "1") == 0) return MandelDispatch::scalar;
+  return MandelDispatch::automatic;
 }
 
 }  // namespace
@@ -75,7 +83,8 @@ bool mandel_dispatch_available(MandelDispatch d) {
 MandelDispatch mandel_dispatch_in_use() {
   const MandelDispatch forced = g_forced.load();
   if (forced != MandelDispatch::automatic && mandel_dispatch_available(forced)) return forced;
-  if (environment_forces_scalar()) return MandelDispatch::scalar;
+  const MandelDispatch pinned = environment_choice();
+  if (pinned != MandelDispatch::automatic && mandel_dispatch_available(pinned)) return pinned;
   if (mandel_dispatch_available(MandelDispatch::avx2)) return MandelDispatch::avx2;
   if (mandel_dispatch_available(MandelDispatch::sse2)) return MandelDispatch::sse2;
   return MandelDispatch::scalar;

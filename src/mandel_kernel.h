@@ -45,8 +45,9 @@ void mandel_column_start(MandelColumn& col, int rows, int top, double cx, double
 
 enum class MandelDispatch { automatic, scalar, sse2, avx2 };
 
-// Chooses the kernel of the next drawings. automatic: the widest the processor has, or the
-// scalar one when the environment sets CARDIOLUX_SCALAR=1 (so a report can say which drew).
+// Chooses the kernel of the next drawings. automatic: the one the environment pins with
+// CARDIOLUX_KERNEL=scalar|sse2|avx2 (or CARDIOLUX_SCALAR=1) when it is available, else the
+// widest the processor has.
 void mandel_set_dispatch(MandelDispatch d);
 bool mandel_dispatch_available(MandelDispatch d);
 // The kernel the next drawing runs: never automatic, always available.

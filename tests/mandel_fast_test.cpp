@@ -176,7 +176,10 @@ TEST_F(MandelFast, ABandOfRowsGivesThoseRowsOfTheWholePicture) {
 }
 
 TEST_F(MandelFast, AKeepAliveThatThrowsMidDrawingLeavesTheWorkersClean) {
-  // As when the window is closed while a picture is being computed.
+  // As when the window is closed while a picture is being computed. The keep-alive runs at
+  // least once per column waited for, so its 20th call always comes within the first 20
+  // columns: on one thread from inside a stage the painter computes itself, on all threads
+  // while the workers are deep in a job that is far from done.
   static int calls;
   const mandel_core::KeepAlive closes_the_window = [] {
     if (++calls == 20) throw ProgramEnd{};
@@ -184,28 +187,49 @@ TEST_F(MandelFast, AKeepAliveThatThrowsMidDrawingLeavesTheWorkersClean) {
   constexpr int kColumns = 64, kRows = 48, kLimit = 10240;
   const double step_x = (kDeep.x2 - kDeep.x1) / (kColumns - 1);
   const double step_y = (kDeep.y2 - kDeep.y1) / (kRows - 1);
-  for (MandelDispatch d : kernels()) {
-    mandel_set_dispatch(d);
-    calls = 0;
-    mandel_core::start({kColumns, kRows, kDeep.x1, kDeep.y2, step_x, step_y}, 64, kLimit);
-    EXPECT_THROW(
-        for (int k = 0; k < kColumns; ++k) mandel_core::wait_column(k, kLimit, closes_the_window),
-        ProgramEnd)
-        << mandel_dispatch_name(d);
-    mandel_core::finish();
+  for (int threads : {1, hardware_threads()}) {
+    mandel_set_threads(threads);
+    for (MandelDispatch d : kernels()) {
+      mandel_set_dispatch(d);
+      calls = 0;
+      mandel_core::start({kColumns, kRows, kDeep.x1, kDeep.y2, step_x, step_y}, 64, kLimit);
+      EXPECT_THROW(
+          for (int k = 0; k < kColumns; ++k) mandel_core::wait_column(k, kLimit, closes_the_window),
+          ProgramEnd)
+          << mandel_dispatch_name(d) << " on " << threads << " threads";
+      mandel_core::finish();
+      EXPECT_EQ(calls, 20) << "nothing calls the keep-alive once it threw";
+    }
   }
+  mandel_set_threads(0);
   mandel_set_dispatch(MandelDispatch::automatic);
   expect_same({{"after a thrown keep-alive", kDeep, 2000, 0, 1, 64, 48}});
 }
 
-TEST_F(MandelFast, TheEnvironmentCanForceTheScalarKernel) {
-  ASSERT_EQ(setenv("CARDIOLUX_SCALAR", "1", 1), 0);
-  EXPECT_EQ(mandel_dispatch_in_use(), MandelDispatch::scalar);
+TEST_F(MandelFast, TheEnvironmentPinsAKernel) {
+  struct Case {
+    const char *kernel, *scalar;
+    MandelDispatch want;
+  };
+  const MandelDispatch best = kernels().back();
+  const Case cases[] = {
+      {"scalar", nullptr, MandelDispatch::scalar}, {"sse2", nullptr, MandelDispatch::sse2},
+      {"avx2", nullptr, MandelDispatch::avx2},     {"fastest", nullptr, best},
+      {nullptr, "1", MandelDispatch::scalar},      {nullptr, "0", best},
+      {"sse2", "1", MandelDispatch::sse2},         {nullptr, nullptr, best},
+  };
+  for (const Case& c : cases) {
+    if (!mandel_dispatch_available(c.want)) continue;
+    c.kernel ? setenv("CARDIOLUX_KERNEL", c.kernel, 1) : unsetenv("CARDIOLUX_KERNEL");
+    c.scalar ? setenv("CARDIOLUX_SCALAR", c.scalar, 1) : unsetenv("CARDIOLUX_SCALAR");
+    EXPECT_EQ(mandel_dispatch_in_use(), c.want)
+        << (c.kernel ? c.kernel : "-") << " " << (c.scalar ? c.scalar : "-");
+  }
+  setenv("CARDIOLUX_KERNEL", "scalar", 1);
   mandel_set_dispatch(MandelDispatch::sse2);
   EXPECT_EQ(mandel_dispatch_in_use(), MandelDispatch::sse2) << "an explicit choice wins";
-  ASSERT_EQ(unsetenv("CARDIOLUX_SCALAR"), 0);
-  mandel_set_dispatch(MandelDispatch::automatic);
-  EXPECT_EQ(mandel_dispatch_in_use(), kernels().back());
+  unsetenv("CARDIOLUX_KERNEL");
+  unsetenv("CARDIOLUX_SCALAR");
 }
 
 }  // namespace

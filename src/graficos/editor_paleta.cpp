@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "graficos.h"
+#include "pc_keyboard.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Efecto AplicarLetra(int cx) {
 Efecto LeerTecla() {
   for (;;) {
     const int cx = getch();
-    if (cx == 0) return getch() == 0x3F ? kNuevaPaleta : kCerrar;
+    if (cx == 0) return getch() == pc_keyboard::scan::F5 ? kNuevaPaleta : kCerrar;
     const Efecto efecto = AplicarLetra(cx);
     if (efecto != kEnSuLimite) return efecto;
   }

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The explorer in a real window under Xvfb, driven with xdotool: after each step the window's
 # pixels must equal the replay driver's picture for the same keys, and S at the exit
-# question must end the program with status 0.
+# question must end the program with status 0. Every wait has a deadline, and the whole test
+# gives up after a few minutes, so a hang fails with a message instead of holding up a run.
 set -euo pipefail
+if [[ -z "${CARDIOLUX_WINDOW_TEST_TIMED:-}" ]]; then
+  CARDIOLUX_WINDOW_TEST_TIMED=1 exec timeout 240 bash "$0" "$@"
+fi
 build_dir=$(cd "${1:?usage: window_test.sh BUILD_DIR}" && pwd)
 for tool in Xvfb xdotool import compare; do
   command -v "$tool" >/dev/null || { echo "window test needs $tool"; exit 1; }
@@ -17,6 +21,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'echo "not ok - the window test took too long"; exit 1' TERM
 
 # A free display of our own, so parallel runs do not meet.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
@@ -34,10 +39,10 @@ keys_so_far=""
 step() {  # step NAME "xdotool keys" "replay tokens"
   local name=$1 xkeys=$2 tokens=$3
   keys_so_far="$keys_so_far $tokens"
-  [[ -n "$xkeys" ]] && xdotool key --window "$window" --delay 80 $xkeys
-  "$build_dir/cardiolux-replay" --keys "$keys_so_far" --png "$work/want-$name.png"
+  [[ -n "$xkeys" ]] && timeout 10 xdotool key --window "$window" --delay 80 $xkeys
+  timeout 60 "$build_dir/cardiolux-replay" --keys "$keys_so_far" --png "$work/want-$name.png"
   for _ in $(seq 100); do
-    import -window "$window" "$work/got-$name.png" 2>/dev/null || true
+    timeout 10 import -window "$window" "$work/got-$name.png" 2>/dev/null || true
     if [[ -f "$work/got-$name.png" ]] &&
        [[ $(compare -metric AE "$work/got-$name.png" "$work/want-$name.png" null: 2>&1) == 0 ]]; then
       echo "ok - $name"
@@ -55,6 +60,11 @@ step swapped-scheme "F2" "F2"
 step about-box "F12" "F12"
 step about-closed "x" "x"
 step zoom-grid "z Right" "Z Right"
+step finer-grid "Prior Prior" "PgUp PgUp"
+step coarser-grid "Next" "PgDn"
+# Modified keys give the console's own codes, which the command loop ignores: no zoom out,
+# no scheme, no move, and no letter typed alongside.
+step modified-keys "alt+x shift+F2 ctrl+Right alt+z" "Alt+X Shift+F2 Ctrl+Right Alt+Z"
 step zoom-in "Return" "Enter"
 step exit-question "Escape" "Esc"
 

@@ -1,0 +1,156 @@
+// Window key events to the console's codes. The expected codes are written out here from the
+// PC console's documented values, not taken from the table under test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "headless.h"
+#include "pc_keyboard.h"
+
+namespace {
+
+using pc_keyboard::Code;
+using pc_keyboard::Modifiers;
+using pc_keyboard::Press;
+
+// USB HID usages, as SDL's scancodes number the keys.
+enum Usage {
+  kA = 4, kC = 6, kM = 16, kX = 27, kZ = 29, k1 = 30, k2 = 31, k6 = 35, k0 = 39, kEnter = 40,
+  kEsc = 41, kBackspace = 42, kTab = 43, kSpace = 44, kMinus = 45, kComma = 54, kF1 = 58,
+  kF2 = 59, kF5 = 62, kF6 = 63, kF7 = 64, kF8 = 65, kF9 = 66, kF10 = 67, kF11 = 68, kF12 = 69,
+  kPrintScreen = 70, kIns = 73, kHome = 74, kPgUp = 75, kDel = 76, kEnd = 77, kPgDn = 78,
+  kRight = 79, kLeft = 80, kDown = 81, kUp = 82, kKpEnter = 88, kKp5 = 93, kKp8 = 96, kKp9 = 97,
+  kCapsLock = 57, kLeftShift = 225,
+};
+
+constexpr Modifiers kNone{};
+constexpr Modifiers kShift{true, false, false};
+constexpr Modifiers kCtrl{false, true, false};
+constexpr Modifiers kAlt{false, false, true};
+constexpr Modifiers kNumLock{false, false, false, true};
+
+Code plain(int v) { return {Code::plain, static_cast<uint8_t>(v)}; }
+Code ext(int v) { return {Code::extended, static_cast<uint8_t>(v)}; }
+constexpr Code kText{Code::text, 0};
+constexpr Code kNothing{};
+
+std::string describe(const Code& c) {
+  switch (c.kind) {
+    case Code::none: return "nothing";
+    case Code::text: return "text";
+    case Code::plain: return "plain " + std::to_string(c.value);
+    case Code::extended: return "0, " + std::to_string(c.value);
+  }
+  return "?";
+}
+
+struct Case {
+  const char* what;
+  int usage;
+  Modifiers mods;
+  Code want;
+};
+
+TEST(PcKeyboard, EveryKeyOfTheCommandMapAndItsModifiedCodes) {
+  const Case cases[] = {
+      // The command loop's extended keys.
+      {"F1", kF1, kNone, ext(0x3B)},       {"F2", kF2, kNone, ext(0x3C)},
+      {"F3", kF1 + 2, kNone, ext(0x3D)},   {"F4", kF1 + 3, kNone, ext(0x3E)},
+      {"F5", kF5, kNone, ext(0x3F)},       {"F6", kF6, kNone, ext(0x40)},
+      {"F7", kF7, kNone, ext(0x41)},       {"F8", kF8, kNone, ext(0x42)},
+      {"F9", kF9, kNone, ext(0x43)},       {"F12", kF12, kNone, ext(0x86)},
+      {"Up", kUp, kNone, ext(0x48)},       {"PgUp", kPgUp, kNone, ext(0x49)},
+      {"Left", kLeft, kNone, ext(0x4B)},   {"Right", kRight, kNone, ext(0x4D)},
+      {"Down", kDown, kNone, ext(0x50)},   {"PgDn", kPgDn, kNone, ext(0x51)},
+      // Its plain keys that are no characters; the letters and digits are typed text.
+      {"Enter", kEnter, kNone, plain(13)}, {"keypad Enter", kKpEnter, kNone, plain(13)},
+      {"Esc", kEsc, kNone, plain(27)},     {"Z", kZ, kNone, kText},
+      {"C", kC, kShift, kText},            {"1", k1, kNone, kText},
+      {"Space", kSpace, kNone, kText},
+      // Keys the loop ignores still give their own codes.
+      {"F10", kF10, kNone, ext(0x44)},     {"F11", kF11, kNone, ext(0x85)},
+      {"Home", kHome, kNone, ext(0x47)},   {"End", kEnd, kNone, ext(0x4F)},
+      {"Ins", kIns, kNone, ext(0x52)},     {"Del", kDel, kNone, ext(0x53)},
+      {"Tab", kTab, kNone, plain(9)},      {"Backspace", kBackspace, kNone, plain(8)},
+      // Shift, Ctrl and Alt as the console gives them.
+      {"Shift+F2", kF2, kShift, ext(0x55)}, {"Shift+F12", kF12, kShift, ext(0x88)},
+      {"Shift+Tab", kTab, kShift, ext(0x0F)}, {"Shift+PgUp", kPgUp, kShift, ext(0x49)},
+      {"Ctrl+F1", kF1, kCtrl, ext(0x5E)},   {"Ctrl+Right", kRight, kCtrl, ext(0x74)},
+      {"Ctrl+Left", kLeft, kCtrl, ext(0x73)}, {"Ctrl+PgUp", kPgUp, kCtrl, ext(0x84)},
+      {"Ctrl+PgDn", kPgDn, kCtrl, ext(0x76)}, {"Ctrl+Up", kUp, kCtrl, ext(0x8D)},
+      {"Ctrl+A", kA, kCtrl, plain(1)},      {"Ctrl+M is Enter's code", kM, kCtrl, plain(13)},
+      {"Ctrl+Z", kZ, kCtrl, plain(26)},     {"Ctrl+Enter", kEnter, kCtrl, plain(10)},
+      {"Ctrl+Backspace", kBackspace, kCtrl, plain(127)}, {"Ctrl+2", k2, kCtrl, ext(0x03)},
+      {"Ctrl+6", k6, kCtrl, plain(30)},     {"Ctrl+1", k1, kCtrl, kNothing},
+      {"Ctrl+Minus", kMinus, kCtrl, plain(31)}, {"Ctrl+Comma", kComma, kCtrl, kNothing},
+      {"Alt+X", kX, kAlt, ext(0x2D)},       {"Alt+Z", kZ, kAlt, ext(0x2C)},
+      {"Alt+C", kC, kAlt, ext(0x2E)},       {"Alt+M", kM, kAlt, ext(0x32)},
+      {"Alt+1", k1, kAlt, ext(0x78)},       {"Alt+0", k0, kAlt, ext(0x81)},
+      {"Alt+F1", kF1, kAlt, ext(0x68)},     {"Alt+F12", kF12, kAlt, ext(0x8C)},
+      {"Alt+Up", kUp, kAlt, ext(0x98)},     {"Alt+PgDn", kPgDn, kAlt, ext(0xA1)},
+      {"Alt+Esc", kEsc, kAlt, ext(0x01)},   {"Alt+Space", kSpace, kAlt, plain(32)},
+      {"Alt+Ctrl+X: Alt wins", kX, {false, true, true}, ext(0x2D)},
+      // The keypad: cursor keys with Num Lock off, digits (text) with it on, Shift swaps.
+      {"keypad 8", kKp8, kNone, ext(0x48)}, {"keypad 9", kKp9, kNone, ext(0x49)},
+      {"keypad 8, Num Lock", kKp8, kNumLock, kText},
+      {"Shift keypad 8, Num Lock", kKp8, {true, false, false, true}, ext(0x48)},
+      {"keypad 5", kKp5, kNone, kNothing},
+      // Keys outside the table type whatever text they type, and nothing with Ctrl or Alt.
+      {"Caps Lock", kCapsLock, kNone, kText}, {"Ctrl+Shift key", kLeftShift, kCtrl, kNothing},
+  };
+  for (const Case& c : cases) {
+    const Press p = pc_keyboard::translate(c.usage, c.mods);
+    EXPECT_EQ(p.action, Press::deliver) << c.what;
+    EXPECT_TRUE(p.code == c.want) << c.what << ": got " << describe(p.code) << ", want "
+                                  << describe(c.want);
+  }
+}
+
+TEST(PcKeyboard, ThePlatformKeepsFullscreenAndCaptureForItself) {
+  EXPECT_EQ(pc_keyboard::translate(kEnter, kAlt).action, Press::toggle_fullscreen);
+  EXPECT_EQ(pc_keyboard::translate(kKpEnter, kAlt).action, Press::toggle_fullscreen);
+  EXPECT_EQ(pc_keyboard::translate(kPrintScreen, kNone).action, Press::capture_screen);
+  EXPECT_EQ(pc_keyboard::translate(kPrintScreen, kShift).action, Press::capture_screen);
+}
+
+TEST(PcKeyboard, TypedCharactersInCodePage437) {
+  const std::pair<uint32_t, int> cases[] = {
+      {'Z', 90}, {'z', 122}, {' ', 32}, {'~', 126}, {0xE1, 160}, {0xE9, 130}, {0xED, 161},
+      {0xF3, 162}, {0xFA, 163}, {0xF1, 164}, {0xD1, 165}, {0xFC, 129}, {0xDC, 154},
+      {0xBF, 168}, {0xA1, 173}, {0xC9, 144}, {0x7F, -1}, {0x1F, -1}, {0x20AC, -1}, {0xC1, -1},
+  };
+  for (const auto& [codepoint, want] : cases)
+    EXPECT_EQ(pc_keyboard::cp437_code(codepoint), want) << std::hex << codepoint;
+}
+
+TEST(PcKeyboard, KeyScriptsNameTheSameKeys) {
+  struct ScriptCase {
+    const char* token;
+    bool extended;
+    int code;
+  };
+  const ScriptCase cases[] = {
+      {"F1", true, 0x3B},     {"f12", true, 0x86},       {"PgUp", true, 0x49},
+      {"PgDn", true, 0x51},   {"Up", true, 0x48},        {"Enter", false, 13},
+      {"Esc", false, 27},     {"Space", false, ' '},     {"Tab", false, 9},
+      {"z", false, 'z'},      {"+", false, '+'},         {"Alt+X", true, 0x2D},
+      {"alt+x", true, 0x2D},  {"Shift+F2", true, 0x55},  {"Ctrl+Right", true, 0x74},
+      {"Ctrl+M", false, 13},  {"Ctrl+Shift+F1", true, 0x5E},
+  };
+  for (const ScriptCase& c : cases) {
+    std::vector<headless::ScriptKey> keys;
+    std::string error;
+    ASSERT_TRUE(headless::parse_script(c.token, keys, error)) << c.token << ": " << error;
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].extended, c.extended) << c.token;
+    EXPECT_EQ(keys[0].code, c.code) << c.token;
+  }
+  for (const char* bad : {"Shift+z", "Ctrl+1", "Alt+Enter", "Hyper+X", "Alt+", "F13", "Minus"}) {
+    std::vector<headless::ScriptKey> keys;
+    std::string error;
+    EXPECT_FALSE(headless::parse_script(bad, keys, error)) << bad;
+  }
+}
+
+}  // namespace
