@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "mandel_kernel.h"
+#include "kernels.h"
 
 namespace {
 

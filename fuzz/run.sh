@@ -9,8 +9,8 @@ seconds=${1:-180}
 out=build-fuzz
 mkdir -p "$out"
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -ffp-contract=off -Isrc -Ifuzz)
-sources=(src/graficos/slot_valores.cpp src/exstr.cpp src/texto_dos.cpp)
+       -ffp-contract=off -Isrc -Isrc/slots -Isrc/graficos -Ifuzz)
+sources=(src/slots/contenido_slot.cpp src/exstr.cpp src/texto_dos.cpp)
 for lector in paleta fractal; do
   clang++ "${flags[@]}" "fuzz/leer_${lector}_fuzz.cpp" "${sources[@]}" -o "$out/leer_${lector}_fuzz"
 done

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "slot_valores.h"
+#include "contenido_slot.h"
 
 namespace slot_oracles {
 

@@ -1,8 +1,22 @@
-// What a backend provides to the platform layer. One backend is linked into each program:
-// sdl_backend.cpp (the window) or headless_backend.cpp (scripted keys, virtual clock).
+// The backend contract: all a backend defines. One backend is linked into each program:
+// sdl_backend.cpp (the window) or headless_backend.cpp (scripted keys, a virtual clock).
+// Everything else (the drawing model, the key buffer, the key table) is shared.
+//
+// | function      | duty                                                              |
+// |---------------|-------------------------------------------------------------------|
+// | open, close   | the screen; open fails with the backend's own error text          |
+// | poll          | a keyboard poll: window events, keys into the buffer, presenting  |
+// | keep_alive    | the same without being a keyboard poll, for long work             |
+// | wait_for_key  | blocks until the key buffer holds a key                           |
+// | delay_ms      | waits (a virtual clock advances in the headless backend)          |
+// | seconds_now   | the time of day in seconds                                        |
+//
+// Any of them may throw ProgramEnd when the run must end.
 #pragma once
 
 #include <string>
+
+#include "program_end.h"
 
 namespace backend {
 
@@ -22,8 +36,3 @@ void delay_ms(unsigned ms);
 long seconds_now();
 
 }  // namespace backend
-
-// Thrown by a backend when the run must end wherever the program waits: the window was
-// closed, or a headless script ran out. The explorer's main catches it and leaves as a
-// confirmed exit does.
-struct ProgramEnd {};

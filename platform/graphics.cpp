@@ -7,7 +7,7 @@
 
 #include "backend.h"
 #include "font8x8.h"
-#include "keyboard.h"
+#include "key_buffer.h"
 #include "model.h"
 #include "utf8.h"
 
@@ -207,12 +207,12 @@ void setrgbpalette(int color, int red, int green, int blue) {
 
 int kbhit() {
   backend::poll();
-  return keyboard::empty() ? 0 : 1;
+  return key_buffer::empty() ? 0 : 1;
 }
 
 int getch() {
-  if (keyboard::empty()) backend::wait_for_key();
-  return keyboard::pop();
+  if (key_buffer::empty()) backend::wait_for_key();
+  return key_buffer::pop();
 }
 
 void delay(unsigned milliseconds) { backend::delay_ms(milliseconds); }

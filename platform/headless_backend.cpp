@@ -9,7 +9,7 @@
 
 #include "backend.h"
 #include "headless.h"
-#include "keyboard.h"
+#include "key_buffer.h"
 #include "pc_keyboard.h"
 
 namespace headless {
@@ -61,8 +61,8 @@ void deliver_next() {
   const ScriptKey key = g_keys.front();
   g_keys.pop_front();
   g_polls_since_delivery = 0;
-  if (key.extended) keyboard::push_extended(key.code);
-  else keyboard::push_plain(key.code);
+  if (key.extended) key_buffer::push_extended(key.code);
+  else key_buffer::push_plain(key.code);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ void start(std::vector<ScriptKey> keys, long start_seconds) {
   g_polls_since_delivery = 0;
   g_polls_total = 0;
   g_used_up = false;
-  keyboard::clear();
+  key_buffer::clear();
 }
 
 void fail_next_open(const std::string& error_text) { g_open_error = error_text; }
@@ -149,7 +149,7 @@ void wait_for_key() {
 void delay_ms(unsigned ms) {
   using namespace headless;
   g_clock_ms += ms;
-  if (g_keys.empty() && keyboard::empty()) {
+  if (g_keys.empty() && key_buffer::empty()) {
     g_used_up = true;
     throw ProgramEnd{};
   }

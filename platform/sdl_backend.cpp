@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "backend.h"
-#include "keyboard.h"
+#include "key_buffer.h"
 #include "model.h"
 #include "pc_keyboard.h"
 #include "utf8.h"
@@ -57,7 +57,7 @@ void deliver_text(const char* text) {
     uint32_t cp;
     if (!utf8::next_codepoint(s, cp)) continue;  // not text a keyboard could type
     const int code = pc_keyboard::cp437_code(cp);
-    if (code >= 0) keyboard::push_plain(static_cast<uint8_t>(code));
+    if (code >= 0) key_buffer::push_plain(static_cast<uint8_t>(code));
   }
 }
 
@@ -95,8 +95,8 @@ void deliver_key(const SDL_KeyboardEvent& key) {
     case pc_keyboard::Press::deliver:
       break;
   }
-  if (press.code.kind == pc_keyboard::Code::plain) keyboard::push_plain(press.code.value);
-  if (press.code.kind == pc_keyboard::Code::extended) keyboard::push_extended(press.code.value);
+  if (press.code.kind == pc_keyboard::Code::plain) key_buffer::push_plain(press.code.value);
+  if (press.code.kind == pc_keyboard::Code::extended) key_buffer::push_extended(press.code.value);
 }
 
 void create_texture() {
@@ -269,7 +269,7 @@ void wait_for_key() {
   if (g_quit) throw ProgramEnd{};
   if (!g_window) throw ProgramEnd{};  // no window, no keys: waiting would never end
   service(true);
-  while (keyboard::empty()) {
+  while (key_buffer::empty()) {
     SDL_Event ev;
     if (SDL_WaitEventTimeout(&ev, kIdleWakeMs)) handle(ev);
     service(true);

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "backend.h"
+#include "program_end.h"
 #include "graficos.h"
 #include "mandel.h"
 #include "pc_keyboard.h"

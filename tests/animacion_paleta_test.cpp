@@ -7,7 +7,7 @@
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
-#include "keyboard.h"
+#include "key_buffer.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST(PsycoPaleta, ChangesNoPixelAndEntry0AndTheEndingKeyIsConsumedWhole) {
     EXPECT_EQ(explorer::screen(), picture) << c.animado;
     EXPECT_EQ(model::state().palette[0], (model::Rgb6{0, 0, 0}));
     EXPECT_EQ(gn_Paleta, c.modo) << c.animado;
-    EXPECT_TRUE(keyboard::empty());
+    EXPECT_TRUE(key_buffer::empty());
   }
 }
 

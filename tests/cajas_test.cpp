@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "backend.h"
+#include "program_end.h"
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
-#include "keyboard.h"
+#include "key_buffer.h"
 #include "screen_text.h"
 
 namespace {
@@ -59,7 +59,7 @@ TEST(ModificarLimite, StepsOf1024WithinTheirBounds) {
     gn_pasos = c.before;
     ModificarLimite();
     EXPECT_EQ(gn_pasos, c.after) << c.before << " " << c.keys;
-    EXPECT_TRUE(keyboard::empty());
+    EXPECT_TRUE(key_buffer::empty());
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "backend.h"
+#include "program_end.h"
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"

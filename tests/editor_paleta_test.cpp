@@ -3,11 +3,11 @@
 #include <array>
 #include <string>
 
-#include "backend.h"
+#include "program_end.h"
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
-#include "keyboard.h"
+#include "key_buffer.h"
 #include "screen_text.h"
 
 namespace {
@@ -67,7 +67,7 @@ TEST(VerPaleta, EachLetterChangesItsParameterWithinItsRange) {
         fijar_parametros(antes);
         EXPECT_EQ(VerPaleta(), 1);
         EXPECT_EQ(parametros(), despues) << letra << " from " << c.antes;
-        EXPECT_TRUE(keyboard::empty());
+        EXPECT_TRUE(key_buffer::empty());
       }
 }
 

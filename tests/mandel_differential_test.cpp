@@ -23,9 +23,9 @@
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
-#include "keyboard.h"
+#include "key_buffer.h"
 #include "mandel.h"
-#include "mandel_core.h"
+#include "column_pool.h"
 #include "oracle_mandelbrot.h"
 
 namespace {
@@ -231,7 +231,7 @@ Outcome draw(fnc_fractal routine, const Case& c) {
     gn_pasos = d.limit;
     result = routine(0, d.metodo);
   }
-  return {result, explorer::screen(), headless::polls_total(), !keyboard::empty(), gn_pasos};
+  return {result, explorer::screen(), headless::polls_total(), !key_buffer::empty(), gn_pasos};
 }
 
 std::vector<MandelDispatch> kernels() {

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "backend.h"
+#include "program_end.h"
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
-#include "keyboard.h"
+#include "key_buffer.h"
 #include "mandel.h"
-#include "mandel_core.h"
+#include "column_pool.h"
 #include "oracle_mandelbrot.h"
 
 namespace {
@@ -76,7 +76,7 @@ Outcome draw(fnc_fractal routine, const std::vector<Drawing>& sequence, const st
     prepare(d);
     result = routine(0, d.metodo);
   }
-  return {result, explorer::screen(), headless::polls_total(), !keyboard::empty(), gn_pasos};
+  return {result, explorer::screen(), headless::polls_total(), !key_buffer::empty(), gn_pasos};
 }
 
 std::vector<MandelDispatch> kernels() {
@@ -157,12 +157,12 @@ TEST_F(MandelFast, ABandOfRowsGivesThoseRowsOfTheWholePicture) {
   const double step_y = (kDeep.y2 - kDeep.y1) / (kRows - 1);
   // Escape steps by (column, picture row) of rows top .. top + rows - 1.
   auto escapes = [&](int top, int rows, std::map<std::pair<int, int>, int>& into) {
-    mandel_core::start({kColumns, rows, kDeep.x1, kDeep.y2, step_x, step_y, top}, kLimit, kLimit);
+    column_pool::start({kColumns, rows, kDeep.x1, kDeep.y2, step_x, step_y, top}, kLimit, kLimit);
     for (int k = 0; k < kColumns; ++k) {
-      const mandel_core::Escapes e = mandel_core::wait_column(k, kLimit);
+      const column_pool::Escapes e = column_pool::wait_column(k, kLimit);
       for (int i = 0; i < e.count; ++i) into[{k, top + e.begin[i].row}] = e.begin[i].steps;
     }
-    mandel_core::finish();
+    column_pool::finish();
   };
   for (MandelDispatch d : kernels()) {
     mandel_set_dispatch(d);
@@ -181,7 +181,7 @@ TEST_F(MandelFast, AKeepAliveThatThrowsMidDrawingLeavesTheWorkersClean) {
   // columns: on one thread from inside a stage the painter computes itself, on all threads
   // while the workers are deep in a job that is far from done.
   static int calls;
-  const mandel_core::KeepAlive closes_the_window = [] {
+  const column_pool::KeepAlive closes_the_window = [] {
     if (++calls == 20) throw ProgramEnd{};
   };
   constexpr int kColumns = 64, kRows = 48, kLimit = 10240;
@@ -192,12 +192,12 @@ TEST_F(MandelFast, AKeepAliveThatThrowsMidDrawingLeavesTheWorkersClean) {
     for (MandelDispatch d : kernels()) {
       mandel_set_dispatch(d);
       calls = 0;
-      mandel_core::start({kColumns, kRows, kDeep.x1, kDeep.y2, step_x, step_y}, 64, kLimit);
+      column_pool::start({kColumns, kRows, kDeep.x1, kDeep.y2, step_x, step_y}, 64, kLimit);
       EXPECT_THROW(
-          for (int k = 0; k < kColumns; ++k) mandel_core::wait_column(k, kLimit, closes_the_window),
+          for (int k = 0; k < kColumns; ++k) column_pool::wait_column(k, kLimit, closes_the_window),
           ProgramEnd)
           << mandel_dispatch_name(d) << " on " << threads << " threads";
-      mandel_core::finish();
+      column_pool::finish();
       EXPECT_EQ(calls, 20) << "nothing calls the keep-alive once it threw";
     }
   }

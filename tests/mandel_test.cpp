@@ -3,7 +3,7 @@
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
-#include "keyboard.h"
+#include "key_buffer.h"
 #include "mandel.h"
 #include "screen_text.h"
 
@@ -104,7 +104,7 @@ TEST(Mandelbrot, AKeyStopsTheDrawingAfterItsColumnAndIsConsumedWhole) {
     for (int y = 13; y < 480; ++y)
       ASSERT_EQ(model::pixel(x, y), x < 100 ? pass64[y * 640 + x] : 0) << x << "," << y;
   EXPECT_EQ(gn_Paleta, 1) << "the stopping F1 reached no one";
-  EXPECT_TRUE(keyboard::empty());
+  EXPECT_TRUE(key_buffer::empty());
 }
 
 }  // namespace

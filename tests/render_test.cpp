@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "capture.h"
+#include "captura.h"
 #include "decoded_png.h"
 #include "explorer.h"
 #include "files.h"
@@ -58,7 +58,7 @@ TEST(Render, ReadsTheViewBackFromACapture) {
   files::write("fra/7.fra", fractal_file("x1=-1\r\ny1=-0.5\r\nx2=0\r\ny2=0.25\r\n", 700));
   explorer::run("F 7");
   std::string name, error;
-  ASSERT_TRUE(capture::save_screen(name, error)) << error;
+  ASSERT_TRUE(captura::guardar_pantalla(name, error)) << error;
   files::TempDir out;
   const std::string cwd = dir.path().string();
   ASSERT_EQ(run_tool(out, cwd, "cardiolux-render", "fra/7.fra --pgm from-file.pgm").status, 0);

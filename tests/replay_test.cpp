@@ -15,6 +15,7 @@
 #include "globales.h"
 #include "mandel.h"
 #include "model.h"
+#include "screen_files.h"
 #include "tool_run.h"
 
 #ifndef CARDIOLUX_BINARY_DIR
@@ -56,7 +57,7 @@ TEST(Dump, PgmIsHeaderThenOneEntryPerPixel) {
   TempDir tmp;
   paint_test_screen();
   std::string error;
-  ASSERT_TRUE(dump::write_pgm(tmp / "s.pgm", error)) << error;
+  ASSERT_TRUE(screen_files::write_pgm(tmp / "s.pgm", error)) << error;
   const std::string data = read_all(tmp / "s.pgm");
   const std::string header = "P5\n640 480\n15\n";
   ASSERT_EQ(data.size(), header.size() + 640u * 480u);
@@ -68,7 +69,7 @@ TEST(Dump, PngDecodesToTheScreenThroughThePalette) {
   TempDir tmp;
   paint_test_screen();
   std::string error;
-  ASSERT_TRUE(dump::write_png(tmp / "s.png", {{"Comment", "hola"}, {"View", "{\"x\":-0.5}"}}, error))
+  ASSERT_TRUE(screen_files::write_png(tmp / "s.png", {{"Comment", "hola"}, {"View", "{\"x\":-0.5}"}}, error))
       << error;
   DecodedPng png;
   ASSERT_TRUE(read_png(tmp / "s.png", png));
@@ -102,13 +103,13 @@ TEST(Dump, UnwritablePathsFailWithTheReason) {
   TempDir tmp;
   std::string error;
   const std::string bad = tmp / "missing/dir/s.png";
-  EXPECT_FALSE(dump::write_png(bad, error));
+  EXPECT_FALSE(screen_files::write_png(bad, {}, error));
   EXPECT_NE(error.find(bad), std::string::npos) << error;
   error.clear();
-  EXPECT_FALSE(dump::write_pgm(tmp / "missing/s.pgm", error));
+  EXPECT_FALSE(screen_files::write_pgm(tmp / "missing/s.pgm", error));
   EXPECT_FALSE(error.empty());
   error.clear();
-  EXPECT_FALSE(dump::write_png(tmp / "k.png", {{"", "empty key"}}, error));
+  EXPECT_FALSE(screen_files::write_png(tmp / "k.png", {{"", "empty key"}}, error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(fs::exists(tmp / "k.png"));
 }

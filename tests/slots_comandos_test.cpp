@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "program_end.h"
 #include "explorer.h"
 #include "files.h"
 #include "graficos.h"
-#include "keyboard.h"
+#include "key_buffer.h"
 #include "screen_text.h"
 
 namespace fs = std::filesystem;
@@ -291,7 +291,7 @@ TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndSaysSo) {
         EXPECT_EQ(screen_text::read_text(225, 243, 19, 9), "    Pulse una tecla") << c.que;
       } else {
         EXPECT_EQ(explorer::screen(), picture) << c.que << ": closed by any key";
-        EXPECT_TRUE(keyboard::empty()) << c.que << ": the key consumed whole";
+        EXPECT_TRUE(key_buffer::empty()) << c.que << ": the key consumed whole";
       }
     }
     if (fs::is_directory("fra/7.fra")) EXPECT_TRUE(fs::exists("fra/7.fra/x")) << c.que;

@@ -10,7 +10,7 @@
 #include "../fuzz/slot_oracles.h"
 #include "exstr.h"
 #include "fractal.h"
-#include "slot_valores.h"
+#include "contenido_slot.h"
 
 namespace {
 
@@ -142,9 +142,10 @@ TEST(LectoresSlot, WrittenBytes) {
 }
 
 TEST(Exstr, FindRightAndLineReading) {
-  struct Caso { const char* str; char car; int resultado, pos; };
-  for (const Caso& c : {Caso{"a\nb\n", '\n', 1, 3}, Caso{"ab\nc", '\n', 1, 2},
-                        Caso{"abc", '\n', 0, 3}, Caso{"abc", '\0', 1, 3}, Caso{"", 'x', 0, 0}}) {
+  struct Busqueda { const char* str; char car; int resultado, pos; };
+  for (const Busqueda& c : {Busqueda{"a\nb\n", '\n', 1, 3}, Busqueda{"ab\nc", '\n', 1, 2},
+                            Busqueda{"abc", '\n', 0, 3}, Busqueda{"abc", '\0', 1, 3},
+                            Busqueda{"", 'x', 0, 0}}) {
     int pos = -1;
     EXPECT_EQ(ex_strfindright(c.str, c.car, &pos), c.resultado) << c.str;
     EXPECT_EQ(pos, c.pos) << c.str;

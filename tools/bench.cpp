@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "column_pool.h"
 #include "fractal.h"
 #include "graficos.h"
 #include "headless.h"
 #include "mandel.h"
-#include "mandel_core.h"
 
 namespace {
 
@@ -107,14 +107,14 @@ int main(int argc, char** argv) {
   set_view(o, o.limit);
   std::vector<double> ms;
   for (int r = 0; r < o.repeat; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto started = std::chrono::steady_clock::now();
     const int done = Mandelbrot(0, o.metodo);
-    const auto t1 = std::chrono::steady_clock::now();
+    const auto ended = std::chrono::steady_clock::now();
     if (done != 1) {
       std::fputs("cardiolux-bench: the drawing was stopped\n", stderr);
       return 1;
     }
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    ms.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
   }
   std::vector<double> sorted = ms;
   std::sort(sorted.begin(), sorted.end());
@@ -127,6 +127,6 @@ int main(int argc, char** argv) {
               mandel_dispatch_name(mandel_dispatch_in_use()));
   for (size_t i = 0; i < n; ++i) std::printf(i ? ",%.3f" : "%.3f", ms[i]);
   std::printf("\nmedian_ms=%.3f min_ms=%.3f useful_iterations=%llu threads=%d\n", median, sorted[0],
-              static_cast<unsigned long long>(mandel_core::useful_iterations()), mandel_threads());
+              static_cast<unsigned long long>(column_pool::useful_iterations()), mandel_threads());
   return 0;
 }

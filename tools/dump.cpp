@@ -1,53 +1,16 @@
 #include "dump.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <utility>
+#include <vector>
 
 #include "globales.h"
 #include "mandel.h"
 #include "model.h"
-#include "pgm_writer.h"
-#include "png_io.h"
+#include "safe_file.h"
 
 namespace dump {
-namespace {
-
-std::string io_error(const std::string& path) { return path + ": " + std::strerror(errno); }
-
-// The screen's row y through the palette, as 8-bit RGB.
-void screen_row(int y, uint8_t* rgb) {
-  const model::State& s = model::state();
-  for (int x = 0; x < model::kWidth; ++x) {
-    const model::Rgb6 c = s.palette[s.pixels[y * model::kWidth + x] & 15];
-    rgb[x * 3 + 0] = model::expand6(c.r);
-    rgb[x * 3 + 1] = model::expand6(c.g);
-    rgb[x * 3 + 2] = model::expand6(c.b);
-  }
-}
-
-}  // namespace
-
-bool write_png(const std::string& path, std::string& error) { return write_png(path, {}, error); }
-
-bool write_png(const std::string& path, const TextChunks& text, std::string& error) {
-  png_io::Writer writer;
-  if (!writer.open(path, model::kWidth, model::kHeight, text, error)) return false;
-  uint8_t row[model::kWidth * 3];
-  for (int y = 0; y < model::kHeight; ++y) {
-    screen_row(y, row);
-    if (!writer.write_row(row, error)) return false;
-  }
-  return writer.finish(error);
-}
-
-bool write_pgm(const std::string& path, std::string& error) {
-  PgmWriter pgm;
-  const auto& pixels = model::state().pixels;
-  return pgm.open(path, model::kWidth, model::kHeight, error) &&
-         pgm.write(pixels.data(), pixels.size(), error) && pgm.finish(error);
-}
 
 nlohmann::json state_json() {
   using nlohmann::json;
@@ -112,18 +75,7 @@ bool write_json(const std::string& path, bool exited, int exit_status, std::stri
   // Bytes that are not UTF-8 (a code page 437 name) must not make the dump throw.
   std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   for (const auto& [marker, number] : doubles) text.replace(text.find(marker), marker.size(), number);
-  std::ofstream out(path, std::ios::binary);
-  if (!out) {
-    error = io_error(path);
-    return false;
-  }
-  out << text << '\n';
-  out.close();
-  if (!out) {
-    error = io_error(path);
-    return false;
-  }
-  return true;
+  return write_whole_file(path, text + '\n', error);
 }
 
 }  // namespace dump

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
+#include "captura.h"
+#include "column_pool.h"
 #include "fractal.h"
-#include "graficos.h"
 #include "mandel.h"
-#include "mandel_core.h"
 #include "model.h"
+#include "ondas_color.h"
 #include "pgm_writer.h"
 #include "png_io.h"
 #include "slots.h"
@@ -100,7 +100,7 @@ ValoresFractal read_view(const std::string& input) {
   if (!leer_slot(input, bytes)) refuse(1, input + ": cannot be read as a regular file");
   if (png_io::is_png(bytes)) {
     std::string error;
-    if (!png_io::read_text(input, capture::kViewKey, bytes, error)) refuse(1, error);
+    if (!png_io::read_text(input, captura::kClaveVista, bytes, error)) refuse(1, error);
   }
   ValoresFractal v;
   const bool accepted = leer_fractal(bytes, v);
@@ -110,13 +110,12 @@ ValoresFractal read_view(const std::string& input) {
 
 // Entry 0 black, entries 1 to 15 from the file's colour waves, as 8-bit RGB.
 std::vector<uint8_t> generated_palette(const ValoresPaleta& p) {
-  a1 = p.a1, p1 = p.p1, a2 = p.a2, p2 = p.p2, a3 = p.a3, p3 = p.p3;
   std::vector<uint8_t> rgb(16 * 3, 0);
   for (int k = 1; k <= 15; ++k) {
-    GetColor(k);
-    rgb[k * 3 + 0] = model::expand6(static_cast<uint8_t>(t1));
-    rgb[k * 3 + 1] = model::expand6(static_cast<uint8_t>(t2));
-    rgb[k * 3 + 2] = model::expand6(static_cast<uint8_t>(t3));
+    const ColorOnda c = color_de_ondas(p, k);
+    rgb[k * 3 + 0] = model::expand6(static_cast<uint8_t>(c.r));
+    rgb[k * 3 + 1] = model::expand6(static_cast<uint8_t>(c.g));
+    rgb[k * 3 + 2] = model::expand6(static_cast<uint8_t>(c.b));
   }
   return rgb;
 }
@@ -152,16 +151,16 @@ void render(const Options& o) {
   std::vector<uint8_t> rgb(static_cast<size_t>(o.width) * 3);
   for (int top = 0; top < o.height; top += band_rows) {
     const int rows = std::min(band_rows, o.height - top);
-    mandel_core::start({o.width, rows, v.x1, v.y2, step_x, step_y, top}, v.limite, v.limite);
+    column_pool::start({o.width, rows, v.x1, v.y2, step_x, step_y, top}, v.limite, v.limite);
     std::fill(band.begin(), band.end(), 0);
     for (int k = 0; k < o.width; ++k) {
-      const mandel_core::Escapes e = mandel_core::wait_column(k, v.limite);
+      const column_pool::Escapes e = column_pool::wait_column(k, v.limite);
       for (int i = 0; i < e.count; ++i)
         if (e.begin[i].steps < v.limite)
           band[static_cast<size_t>(e.begin[i].row) * o.width + k] =
               static_cast<uint8_t>(color_de_pasos(e.begin[i].steps, o.style));
     }
-    mandel_core::finish();
+    column_pool::finish();
     for (int r = 0; r < rows; ++r) {
       const uint8_t* entries = &band[static_cast<size_t>(r) * o.width];
       for (int x = 0; x < o.width; ++x) std::memcpy(&rgb[x * 3], &palette[entries[x] * 3], 3);

@@ -9,10 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "backend.h"
+#include "program_end.h"
 #include "dump.h"
 #include "fractal.h"
 #include "headless.h"
+#include "screen_files.h"
 
 namespace {
 
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
       result = 1;
     }
   };
-  if (!png.empty()) report(dump::write_png(png, error));
-  if (!pgm.empty()) report(dump::write_pgm(pgm, error));
+  if (!png.empty()) report(screen_files::write_png(png, {}, error));
+  if (!pgm.empty()) report(screen_files::write_pgm(pgm, error));
   if (!json.empty()) report(dump::write_json(json, exited, status, error));
   return result;
 }

@@ -7,16 +7,17 @@ void fijar_entrada(const palettetype& pal, int i, int r, int g, int b) {
   setrgbpalette(pal.colors[i], r, g, b);
 }
 
+ValoresPaleta paleta_actual() {
+  ValoresPaleta v;
+  v.a1 = a1, v.p1 = p1, v.a2 = a2, v.p2 = p2, v.a3 = a3, v.p3 = p3;
+  return v;
+}
+
 void GetColor(int k) {
-  int v1 = ((k - 1) * p1 + a1) % 128;
-  int v2 = ((k - 1) * p2 + a2) % 128;
-  int v3 = ((k - 1) * p3 + a3) % 128;
-  if (v1 >= 64) v1 = 127 - v1;
-  if (v2 >= 64) v2 = 127 - v2;
-  if (v3 >= 64) v3 = 127 - v3;
-  t1 = v1;
-  t2 = v2;
-  t3 = v3;
+  const ColorOnda c = color_de_ondas(paleta_actual(), k);
+  t1 = c.r;
+  t2 = c.g;
+  t3 = c.b;
 }
 
 void programar_paleta_generada(const palettetype& pal) {

@@ -4,7 +4,7 @@
 
 #include <png.h>
 
-#include "atomic_file.h"
+#include "safe_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -36,7 +36,7 @@ class Writer {
   void abandon();
 
   std::string path_;
-  AtomicFile file_;
+  SafeFile file_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
   std::string message_;  // libpng's error text

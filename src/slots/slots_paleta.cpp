@@ -8,12 +8,6 @@ std::string nombre_paleta(char c) { return con_slot("pal/%c.pal", "pal/%d%c.pal"
 
 }  // namespace
 
-ValoresPaleta paleta_actual() {
-  ValoresPaleta v;
-  v.a1 = a1, v.p1 = p1, v.a2 = a2, v.p2 = p2, v.a3 = a3, v.p3 = p3;
-  return v;
-}
-
 void aplicar_paleta(const ValoresPaleta& v) {
   a1 = v.a1, p1 = v.p1, a2 = v.a2, p2 = v.p2, a3 = v.a3, p3 = v.p3;
   palettetype pal;

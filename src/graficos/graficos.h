@@ -4,6 +4,7 @@
 
 #include "globales.h"
 #include "graphics.h"
+#include "ondas_color.h"
 
 // Start-up and upkeep.
 int InicializarGraficos();
@@ -28,6 +29,8 @@ void AcercaDe();
 
 // Palettes: fixed schemes (modes 1 to 4) and generated palettes (mode 5).
 void CambiarColoresPaleta(int opc);
+// The palette parameters now in force.
+ValoresPaleta paleta_actual();
 void GetColor(int k);
 // Sets entry i to (r, g, b) through the colour register the palette record names for it.
 void fijar_entrada(const palettetype& pal, int i, int r, int g, int b);

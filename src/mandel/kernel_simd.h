@@ -9,7 +9,7 @@
 // to NaN, which never passes a test again.
 #pragma once
 
-#include "mandel_kernel.h"
+#include "kernels.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace keyboard {
+namespace key_buffer {
 
 constexpr int kCapacity = 32;  // codes; an extended key takes two
 
@@ -17,4 +17,4 @@ bool empty();
 int pop();  // precondition: !empty()
 void clear();
 
-}  // namespace keyboard
+}  // namespace key_buffer

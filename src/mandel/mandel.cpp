@@ -1,4 +1,4 @@
-// MANDEL: the renderer. The renderer core computes the columns ahead (on its workers, and on
+// MANDEL: the renderer. The column pool computes the columns ahead (on its workers, and on
 // this thread when it would wait); this thread paints them in column order, pass by pass, and
 // polls the keyboard after each one, so the screen, the marker, the result and the keys read
 // are those of the plain algorithm.
@@ -10,14 +10,14 @@
 
 #include "globales.h"
 #include "graficos.h"
-#include "mandel_core.h"
+#include "column_pool.h"
 #include "model.h"
 
 namespace {
 
 // Whatever way a drawing ends (a key, its end, the end of the run), the workers stop first.
 struct FinDeTrabajo {
-  ~FinDeTrabajo() { mandel_core::finish(); }
+  ~FinDeTrabajo() { column_pool::finish(); }
 };
 
 // A key stops the drawing; it is consumed whole.
@@ -39,7 +39,7 @@ struct Pintor {
 
   // The single pass of direct mode paints the points that escaped, and with `fondo` every
   // other pixel of the column in entry 0.
-  void Columna(int k, int q, const mandel_core::Escapes& e, bool fondo) const {
+  void Columna(int k, int q, const column_pool::Escapes& e, bool fondo) const {
     uint8_t* const columna = Inicio(k);
     if (!columna) return;
     for (int p = 0; fondo && p < filas; ++p) columna[p * model::kWidth] = 0;
@@ -50,7 +50,7 @@ struct Pintor {
 
   // Progressive mode paints each point once, in the first pass whose limit is above its
   // steps; the escapes come in order of pass, so a cursor per column finds the new ones.
-  void Nuevos(int k, int q, const mandel_core::Escapes& e, int& cursor) const {
+  void Nuevos(int k, int q, const column_pool::Escapes& e, int& cursor) const {
     const MandelEscape *m = e.begin + cursor, *const fin = e.begin + e.count;
     if (m == fin || m->steps >= q) return;
     uint8_t* const columna = Inicio(k);
@@ -82,7 +82,7 @@ int Mandelbrot(int inicializar, int metodo) {
   const int ultima = primera + (gn_pasos - primera) / 64 * 64;
   const int columnas = gn_max_x + 1;
   // Every point takes at least one step, so a limit below 1 paints like a limit of 1.
-  mandel_core::start({columnas, gn_max_y + 1, gf_x1, gf_y2, paso_x, paso_y}, std::max(primera, 1),
+  column_pool::start({columnas, gn_max_y + 1, gf_x1, gf_y2, paso_x, paso_y}, std::max(primera, 1),
                      std::max(ultima, 1), metodo == 0 ? 64 : 0);
   FinDeTrabajo fin;
 
@@ -97,7 +97,7 @@ int Mandelbrot(int inicializar, int metodo) {
   // q stays a wide int so that the step past the last pass cannot wrap round.
   for (int q = primera; q <= gn_pasos; q += 64) {
     for (int k = 0; k < columnas; ++k) {
-      const mandel_core::Escapes e = mandel_core::wait_column(k, std::max(q, 1), keep_alive);
+      const column_pool::Escapes e = column_pool::wait_column(k, std::max(q, 1), keep_alive);
       if (metodo == 0) pintor.Nuevos(k, q, e, pintados[k]);
       else pintor.Columna(k, q, e, metodo == 1);
       if (TeclaDetiene()) return 0;

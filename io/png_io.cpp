@@ -20,8 +20,6 @@ bool valid_key(const std::string& key) {
   return key.front() != ' ' && key.back() != ' ' && key.find("  ") == std::string::npos;
 }
 
-std::string io_error(const std::string& path) { return path + ": " + std::strerror(errno); }
-
 }  // namespace
 
 Writer::~Writer() { abandon(); }

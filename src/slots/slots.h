@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "slot_valores.h"
+#include "contenido_slot.h"
 
 // A text about slot `c` of range `rango`: formato_0 takes the digit alone (range 0),
 // formato_n the range and then the digit ("pal/%c.pal" and "pal/%d%c.pal").
@@ -26,9 +26,7 @@ void salvar_slot(const std::string& pregunta, const std::string& nombre,
 // whose title is `formato_titulo` with `c` and whose second line starts at `x_desde`.
 void rango_slot(char c, int& rango, int derecha, const char* formato_titulo, int x_desde);
 
-// The palette parameters now in force, and a loaded set put into force (mode 5, entries
-// 1 to 15 recoloured at once).
-ValoresPaleta paleta_actual();
+// A loaded set of palette parameters put into force (mode 5, entries 1 to 15 recoloured at once).
 // The whole view now in force, as a fractal file holds it.
 ValoresFractal fractal_actual();
 void aplicar_paleta(const ValoresPaleta& v);

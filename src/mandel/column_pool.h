@@ -1,4 +1,4 @@
-// The renderer core: a pool of worker threads that compute the columns of a picture ahead of
+// The column pool: worker threads that compute the columns of a picture ahead of
 // the one thread that paints them. Each point's z is kept from one stage to the next, so the
 // steps of a progressive drawing are done once; a point that left is not computed again.
 //
@@ -11,14 +11,14 @@
 
 #include <cstdint>
 
-#include "mandel_kernel.h"
+#include "kernels.h"
 
 // Threads computing the next drawings, the one that paints included (it computes while it
 // would wait); 0, the default, means one per hardware thread.
 void mandel_set_threads(int n);
 int mandel_threads();  // the count the next drawing uses
 
-namespace mandel_core {
+namespace column_pool {
 
 // Rows `top` .. top + rows - 1 of a picture; the escapes give rows counted from `top`.
 struct Grid {
@@ -53,4 +53,4 @@ void finish();
 // the steps the plain iteration needs for the last pass.
 uint64_t useful_iterations();
 
-}  // namespace mandel_core
+}  // namespace column_pool

@@ -2,7 +2,7 @@
 #if defined(__x86_64__)
 #include <emmintrin.h>
 
-#include "mandel_kernel_simd.h"
+#include "kernel_simd.h"
 
 namespace {
 

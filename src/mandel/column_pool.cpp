@@ -1,4 +1,4 @@
-#include "mandel_core.h"
+#include "column_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -104,7 +104,7 @@ class Pool {
  public:
   ~Pool() { stop_threads(); }
 
-  void start(const mandel_core::Grid& grid, int first, int last, int order) {
+  void start(const column_pool::Grid& grid, int first, int last, int order) {
     resize_threads(mandel_threads() - 1);
     grid_ = grid;
     last_ = last;
@@ -134,7 +134,7 @@ class Pool {
 
   // The painter takes tasks itself while its column is not ready: with the workers it makes
   // the thread count asked for, and the drawing never competes with its own painter.
-  mandel_core::Escapes wait_column(int k, int through, mandel_core::KeepAlive keep_alive) {
+  column_pool::Escapes wait_column(int k, int through, column_pool::KeepAlive keep_alive) {
     if (keep_alive) keep_alive();
     int stage = 0;
     while (stage + 1 < stages_ && stage_end_[stage] < through) ++stage;
@@ -205,7 +205,7 @@ class Pool {
   // Tasks go out in order, stage by stage and column by column, so a column's stage depends
   // only on tasks handed out before it: the earliest unfinished task can always go on.
   // False when none is left or the job was cancelled.
-  bool run_next_task(mandel_core::KeepAlive keep_alive = nullptr) {
+  bool run_next_task(column_pool::KeepAlive keep_alive = nullptr) {
     if (cancel_.load(std::memory_order_relaxed)) return false;
     const int task = next_task_.fetch_add(1, std::memory_order_relaxed);
     if (task >= tasks_) return false;
@@ -221,7 +221,7 @@ class Pool {
     return true;
   }
 
-  bool run_stage(int stage, int k, mandel_core::KeepAlive keep_alive) {
+  bool run_stage(int stage, int k, column_pool::KeepAlive keep_alive) {
     MandelColumn& col = data_.cols[k];
     MandelEscape* out = data_.escapes.data() + static_cast<size_t>(data_.stride) * k;
     const int from = stage == 0 ? 0 : stage_end_[stage - 1];
@@ -248,7 +248,7 @@ class Pool {
   // Spins a little, then sleeps until `ready` holds, waking for keep_alive when there is one
   // (it runs outside the lock, since it may throw).
   template <class Ready>
-  void await(Ready ready, mandel_core::KeepAlive keep_alive = nullptr) {
+  void await(Ready ready, column_pool::KeepAlive keep_alive = nullptr) {
     for (int i = 0; i < kSpins; ++i) {
       if (ready()) return;
       cpu_relax();
@@ -277,7 +277,7 @@ class Pool {
   int busy_ = 0;
 
   // Read by every worker all the time; written only between jobs.
-  alignas(64) mandel_core::Grid grid_{};
+  alignas(64) column_pool::Grid grid_{};
   int last_ = 0;
   int order_ = 0;
   int stage_end_[kMaxStages] = {};
@@ -304,7 +304,7 @@ int mandel_threads() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-namespace mandel_core {
+namespace column_pool {
 
 void start(const Grid& grid, int first, int last, int order) {
   pool().start(grid, first, last, order);
@@ -315,4 +315,4 @@ Escapes wait_column(int k, int through, KeepAlive keep_alive) {
 void finish() { pool().finish(); }
 uint64_t useful_iterations() { return pool().useful_iterations(); }
 
-}  // namespace mandel_core
+}  // namespace column_pool

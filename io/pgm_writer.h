@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "atomic_file.h"
+#include "safe_file.h"
 
 class PgmWriter {
  public:
@@ -15,5 +15,5 @@ class PgmWriter {
 
  private:
   std::string path_;
-  AtomicFile file_;
+  SafeFile file_;
 };

@@ -3,7 +3,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-#include "mandel_kernel_simd.h"
+#include "kernel_simd.h"
 
 namespace {
 

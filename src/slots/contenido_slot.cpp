@@ -1,6 +1,6 @@
 // The readers and writers of the slot files. A reader keeps every value in locals and hands
 // them over only once the whole file has passed.
-#include "slot_valores.h"
+#include "contenido_slot.h"
 
 #include <strings.h>
 

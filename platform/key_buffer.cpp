@@ -1,8 +1,8 @@
-#include "keyboard.h"
+#include "key_buffer.h"
 
 #include <array>
 
-namespace keyboard {
+namespace key_buffer {
 namespace {
 
 std::array<uint8_t, kCapacity> g_codes;
@@ -38,4 +38,4 @@ int pop() {
 
 void clear() { g_head = g_count = 0; }
 
-}  // namespace keyboard
+}  // namespace key_buffer

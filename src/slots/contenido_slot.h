@@ -4,9 +4,7 @@
 
 #include <string>
 
-struct ValoresPaleta {
-  int a1 = 0, p1 = 0, a2 = 0, p2 = 0, a3 = 0, p3 = 0;
-};
+#include "ondas_color.h"
 
 struct ValoresFractal {
   char nombre[45] = "";  // the name line without its line end

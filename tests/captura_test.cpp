@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "capture.h"
+#include "captura.h"
 #include "decoded_png.h"
 #include "explorer.h"
 #include "files.h"
@@ -23,9 +23,9 @@ TEST(Capture, SavesTheScreenAsShownWithTheViewUnderTheNextFreeName) {
   const ValoresFractal view = fractal_actual();
 
   std::string name, error;
-  ASSERT_TRUE(capture::save_screen(name, error)) << error;
+  ASSERT_TRUE(captura::guardar_pantalla(name, error)) << error;
   EXPECT_EQ(name, "cardiolux-0001.png");
-  ASSERT_TRUE(capture::save_screen(name, error)) << error;
+  ASSERT_TRUE(captura::guardar_pantalla(name, error)) << error;
   EXPECT_EQ(name, "cardiolux-0002.png");
   EXPECT_EQ(explorer::screen(), screen) << "nothing on screen changes";
 
@@ -44,7 +44,7 @@ TEST(Capture, SavesTheScreenAsShownWithTheViewUnderTheNextFreeName) {
     }
 
   ValoresFractal stored;
-  ASSERT_TRUE(leer_fractal(png.text[capture::kViewKey], stored));
+  ASSERT_TRUE(leer_fractal(png.text[captura::kClaveVista], stored));
   EXPECT_STREQ(stored.nombre, "MANDELBROT");
   EXPECT_TRUE(same_bits(stored.x1, view.x1) && same_bits(stored.y1, view.y1) &&
               same_bits(stored.x2, view.x2) && same_bits(stored.y2, view.y2));
@@ -60,9 +60,9 @@ TEST(Capture, AFailureSaysWhyAndLeavesNothing) {
     std::filesystem::current_path(gone.path());
     std::filesystem::remove(gone.path());
     std::string name, error;
-    EXPECT_FALSE(capture::save_screen(name, error));
+    EXPECT_FALSE(captura::guardar_pantalla(name, error));
     EXPECT_NE(error.find("cardiolux-0001.png"), std::string::npos) << error;
-    EXPECT_EQ(capture::save_screen_for_title().rfind("no se pudo guardar la captura: ", 0), 0u);
+    EXPECT_EQ(captura::guardar_para_titulo().rfind("no se pudo guardar la captura: ", 0), 0u);
     std::filesystem::current_path(before);
   }
 }

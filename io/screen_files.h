@@ -1,0 +1,18 @@
+// The screen of the drawing model written out: as a PNG through the palette, as the window
+// shows it, or as the palette entry numbers in a PGM.
+#pragma once
+
+#include <string>
+
+#include "png_io.h"
+
+namespace screen_files {
+
+// The screen as an 8-bit RGB PNG 640x480, with optional tEXt chunks. On failure returns false
+// and says why.
+bool write_png(const std::string& path, const png_io::TextChunks& text, std::string& error);
+
+// The palette entry numbers as a binary PGM with maxval 15.
+bool write_pgm(const std::string& path, std::string& error);
+
+}  // namespace screen_files

@@ -1,0 +1,18 @@
+// The screen capture: the screen as shown, with the current view in the PNG's text metadata.
+#pragma once
+
+#include <string>
+
+namespace captura {
+
+// The text key under which a capture stores the view: the twelve lines of a fractal file.
+constexpr const char* kClaveVista = "Cardiolux fractal";
+
+// Saves the screen as `cardiolux-NNNN.png` under the next free number in the working
+// directory. Returns the file name, or false with the reason.
+bool guardar_pantalla(std::string& nombre, std::string& error);
+
+// What the window title shows after the capture key.
+std::string guardar_para_titulo();
+
+}  // namespace captura
