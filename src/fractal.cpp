@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "program_end.h"
 #include "graficos.h"
 #include "mandel.h"
 #include "pc_keyboard.h"
+#include "program_end.h"
 
 namespace {
 

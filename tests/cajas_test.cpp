@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "program_end.h"
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
 #include "key_buffer.h"
+#include "program_end.h"
 #include "screen_text.h"
 
 namespace {

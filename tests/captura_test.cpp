@@ -9,11 +9,10 @@
 #include "explorer.h"
 #include "files.h"
 #include "globales.h"
+#include "same_bits.h"
 #include "slots.h"
 
 namespace {
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(Capture, SavesTheScreenAsShownWithTheViewUnderTheNextFreeName) {
   files::InTempDir dir;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "program_end.h"
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
 #include "mandel.h"
+#include "program_end.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <array>
 #include <string>
 
-#include "program_end.h"
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
 #include "key_buffer.h"
+#include "program_end.h"
 #include "screen_text.h"
 
 namespace {

@@ -17,15 +17,12 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "explorer.h"
-#include "graficos.h"
-#include "headless.h"
-#include "key_buffer.h"
-#include "mandel.h"
 #include "column_pool.h"
+#include "drawings.h"
+#include "mandel.h"
+#include "model.h"
 #include "oracle_mandelbrot.h"
 
 namespace {
@@ -35,29 +32,21 @@ constexpr uint64_t kFixedSeeds = 400;
 constexpr double kStepBudget = 3e6;
 constexpr int kMaxFailingCases = 5;  // the rest of a run only repeats them
 
-struct Drawing {
-  double x1, y1, x2, y2;
-  int limit, metodo, estilo, columns, rows;
-  int passes() const { return metodo == 1 ? 1 : limit / 64; }
-  double worst_steps() const {
-    double per_point = 0;
-    for (int q = metodo == 0 ? 64 : limit; q <= limit; q += 64) per_point += q;
-    return per_point * columns * rows;
-  }
-};
+using drawings::Drawing;
+using drawings::Outcome;
+
+int passes(const Drawing& d) { return d.metodo == 1 ? 1 : d.limit / 64; }
+
+double worst_steps(const Drawing& d) {
+  double per_point = 0;
+  for (int q = d.metodo == 0 ? 64 : d.limit; q <= d.limit; q += 64) per_point += q;
+  return per_point * d.columns * d.rows;
+}
 
 struct Case {
   std::vector<Drawing> drawings;  // on one screen, one after the other
   std::string keys;
   std::vector<std::string> traits;  // what the case exercises, for the coverage check
-};
-
-struct Outcome {
-  int result;
-  explorer::Screen screen;
-  long polls;
-  bool keys_left;
-  int pasos;
 };
 
 // Portable draws, so that a seed means the same case with any standard library.
@@ -110,10 +99,10 @@ void random_view(Dice& dice, Drawing& d, Case& c, bool busy) {
   if (busy) {
     const Point centre = kCentres[dice.below(kOnTheBoundary)];
     const double width = std::pow(10.0, -dice.between(2, 7));
-    d.x1 = centre.x - width / 2;
-    d.x2 = centre.x + width / 2;
-    d.y1 = centre.y - width * 0.375;
-    d.y2 = centre.y + width * 0.375;
+    d.view.x1 = centre.x - width / 2;
+    d.view.x2 = centre.x + width / 2;
+    d.view.y1 = centre.y - width * 0.375;
+    d.view.y2 = centre.y + width * 0.375;
     return;
   }
   if (dice.chance(0.2)) {
@@ -121,10 +110,10 @@ void random_view(Dice& dice, Drawing& d, Case& c, bool busy) {
     c.traits.push_back("exact grid");
     const Point a = dice.pick(kExactAnchors);
     const double step = std::ldexp(1.0, -dice.below(8));
-    d.x1 = a.x - dice.below(d.columns) * step;
-    d.y2 = a.y + dice.below(d.rows) * step;
-    d.x2 = d.x1 + std::max(d.columns - 1, 1) * step;
-    d.y1 = d.y2 - std::max(d.rows - 1, 1) * step;
+    d.view.x1 = a.x - dice.below(d.columns) * step;
+    d.view.y2 = a.y + dice.below(d.rows) * step;
+    d.view.x2 = d.view.x1 + std::max(d.columns - 1, 1) * step;
+    d.view.y1 = d.view.y2 - std::max(d.rows - 1, 1) * step;
     return;
   }
   const double width = 4 * std::pow(10.0, -dice.unit() * std::log10(4e14));  // 4 .. 1e-14
@@ -132,10 +121,10 @@ void random_view(Dice& dice, Drawing& d, Case& c, bool busy) {
   Point centre = dice.chance(0.5) ? dice.pick(kCentres)
                                   : Point{dice.between(-2.3, 0.9), dice.between(-1.4, 1.4)};
   if (width < 1e-13) c.traits.push_back("narrow view");
-  d.x1 = centre.x - width / 2;
-  d.x2 = std::max(centre.x + width / 2, std::nextafter(d.x1, 1e300));
-  d.y1 = centre.y - height / 2;
-  d.y2 = std::max(centre.y + height / 2, std::nextafter(d.y1, 1e300));
+  d.view.x1 = centre.x - width / 2;
+  d.view.x2 = std::max(centre.x + width / 2, std::nextafter(d.view.x1, 1e300));
+  d.view.y1 = centre.y - height / 2;
+  d.view.y2 = std::max(centre.y + height / 2, std::nextafter(d.view.y1, 1e300));
 }
 
 Drawing random_drawing(Dice& dice, Case& c, bool busy) {
@@ -149,7 +138,7 @@ Drawing random_drawing(Dice& dice, Case& c, bool busy) {
   d.columns = s.columns;
   d.rows = s.rows;
   // Deep limits get small grids: the larger side shrinks until the plain iteration is cheap.
-  while (d.worst_steps() > kStepBudget && d.columns * d.rows > 1) {
+  while (worst_steps(d) > kStepBudget && d.columns * d.rows > 1) {
     int& side = d.columns >= d.rows ? d.columns : d.rows;
     side -= std::max(1, side / 4);
   }
@@ -172,7 +161,7 @@ Case random_case(uint64_t seed) {
     c.traits.push_back("two drawings");
   }
   long polls = 0;  // keyboard polls of every drawing run to its end
-  for (const Drawing& d : c.drawings) polls += static_cast<long>(d.columns) * d.passes();
+  for (const Drawing& d : c.drawings) polls += static_cast<long>(d.columns) * passes(d);
   // Each key comes at the N-th poll after the one before: mostly within the drawings.
   for (int keys = busy ? 1 : dice.below(3); keys > 0 && polls > 0; --keys) {
     const long at = busy || dice.chance(0.8) ? 1 + dice.below(static_cast<int>(polls))
@@ -187,7 +176,7 @@ std::string describe(uint64_t seed, const Case& c) {
   s.precision(17);
   s << "seed " << seed << " (CARDIOLUX_DIFF_SEED=" << seed << " CARDIOLUX_DIFF_CASES=1)";
   for (const Drawing& d : c.drawings)
-    s << "\n  view (" << d.x1 << ", " << d.y1 << ") - (" << d.x2 << ", " << d.y2 << "), limit "
+    s << "\n  view (" << d.view.x1 << ", " << d.view.y1 << ") - (" << d.view.x2 << ", " << d.view.y2 << "), limit "
       << d.limit << (d.metodo == 0 ? ", progressive" : ", direct") << ", style " << d.estilo
       << ", " << d.columns << " x " << d.rows;
   s << "\n  keys \"" << c.keys << "\"";
@@ -213,37 +202,7 @@ std::string difference(const Outcome& got, const Outcome& want) {
   return s.str();
 }
 
-Outcome draw(fnc_fractal routine, const Case& c) {
-  explorer::open_screen(c.keys);
-  // A picture to paint over, so that direct mode must reach every pixel.
-  model::State& s = model::state();
-  for (int i = 0; i < model::kWidth * model::kHeight; ++i)
-    s.pixels[i] = static_cast<uint8_t>(i % 13 + 1);
-  int result = -1;
-  for (const Drawing& d : c.drawings) {
-    gn_max_x = d.columns - 1;
-    gn_max_y = d.rows - 1;
-    gn_Estilo = d.estilo;
-    gf_x1 = d.x1;
-    gf_y1 = d.y1;
-    gf_x2 = d.x2;
-    gf_y2 = d.y2;
-    gn_pasos = d.limit;
-    result = routine(0, d.metodo);
-  }
-  return {result, explorer::screen(), headless::polls_total(), !key_buffer::empty(), gn_pasos};
-}
-
-std::vector<MandelDispatch> kernels() {
-  std::vector<MandelDispatch> all;
-  for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2})
-    if (mandel_dispatch_available(d)) all.push_back(d);
-  return all;
-}
-
-std::set<int> thread_counts() {
-  return {1, 2, std::max(1, static_cast<int>(std::thread::hardware_concurrency()))};
-}
+std::set<int> thread_counts() { return {1, 2, drawings::hardware_threads()}; }
 
 uint64_t from_environment(const char* name, uint64_t fallback) {
   const char* v = std::getenv(name);
@@ -257,12 +216,7 @@ uint64_t from_environment(const char* name, uint64_t fallback) {
 
 class MandelDifferential : public ::testing::Test {
  protected:
-  void TearDown() override {
-    mandel_set_threads(0);
-    mandel_set_dispatch(MandelDispatch::automatic);
-    gn_max_x = 639;
-    gn_max_y = 479;
-  }
+  void TearDown() override { drawings::restore_renderer(); }
 };
 
 TEST_F(MandelDifferential, RandomDrawingsMatchThePlainIteration) {
@@ -273,15 +227,15 @@ TEST_F(MandelDifferential, RandomDrawingsMatchThePlainIteration) {
   int failing = 0;
   for (uint64_t seed = first; seed < first + cases && failing < kMaxFailingCases; ++seed) {
     const Case c = random_case(seed);
-    const Outcome want = draw(oracle_mandelbrot, c);
+    const Outcome want = drawings::draw(oracle_mandelbrot, c.drawings, c.keys);
     for (const std::string& t : c.traits) ++seen[t];
     if (want.result == 0) ++seen["stopped by a key"];
     std::string wrong;
     for (int threads : thread_counts()) {
       mandel_set_threads(threads);
-      for (MandelDispatch d : kernels()) {
+      for (MandelDispatch d : drawings::kernels()) {
         mandel_set_dispatch(d);
-        const std::string diff = difference(draw(Mandelbrot, c), want);
+        const std::string diff = difference(drawings::draw(Mandelbrot, c.drawings, c.keys), want);
         if (!diff.empty())
           wrong += std::string("\n  ") + mandel_dispatch_name(d) + " on " +
                    std::to_string(threads) + " threads:" + diff;

@@ -5,24 +5,22 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "program_end.h"
-#include "explorer.h"
-#include "graficos.h"
-#include "headless.h"
-#include "key_buffer.h"
-#include "mandel.h"
 #include "column_pool.h"
+#include "drawings.h"
+#include "mandel.h"
 #include "oracle_mandelbrot.h"
+#include "program_end.h"
 
 namespace {
 
-struct View {
-  double x1, y1, x2, y2;
-};
+using drawings::Drawing;
+using drawings::kernels;
+using drawings::Outcome;
+using drawings::View;
+
 constexpr View kDefault{-2.5, -1.2, 0.7, 1.2};
 constexpr View kDeep{-0.743644387, 0.131825529, -0.743643387, 0.131826279};
 // About the smallest zoom-grid step deep down: neighbouring columns share their c.
@@ -33,78 +31,18 @@ constexpr View kFar{10, 10, 11, 11};               // every point escapes at onc
 // Steps of exactly 1/128 on a 64 x 48 grid: c = -2 at (0, 47), whose sum is exactly 4 forever.
 constexpr View kFour{-2, 0, -2 + 63.0 / 128, 47.0 / 128};
 
-// A drawing on a grid of columns x rows: the routine is the same for any gn_max_x/gn_max_y,
-// and small grids keep the plain transcription cheap at high limits.
-struct Drawing {
-  const char* name;
-  View view;
-  int limit, metodo, estilo;
-  int columns = 640, rows = 480;
-};
-
-struct Outcome {
-  int result;
-  explorer::Screen screen;
-  long polls;
-  bool keys_left;
-  int pasos;
-  bool operator==(const Outcome& o) const {
-    return result == o.result && screen == o.screen && polls == o.polls &&
-           keys_left == o.keys_left && pasos == o.pasos;
-  }
-};
-
-void prepare(const Drawing& d) {
-  gn_max_x = d.columns - 1;
-  gn_max_y = d.rows - 1;
-  gn_Estilo = d.estilo;
-  gf_x1 = d.view.x1;
-  gf_y1 = d.view.y1;
-  gf_x2 = d.view.x2;
-  gf_y2 = d.view.y2;
-  gn_pasos = d.limit;
-}
-
-// Each drawing of `sequence` in turn on one screen, with `keys` fed at the start.
-Outcome draw(fnc_fractal routine, const std::vector<Drawing>& sequence, const std::string& keys) {
-  explorer::open_screen(keys);
-  // A picture to paint over, so that direct mode must reach every pixel.
-  model::State& s = model::state();
-  for (int i = 0; i < model::kWidth * model::kHeight; ++i) s.pixels[i] = static_cast<uint8_t>(i % 13 + 1);
-  int result = -1;
-  for (const Drawing& d : sequence) {
-    prepare(d);
-    result = routine(0, d.metodo);
-  }
-  return {result, explorer::screen(), headless::polls_total(), !key_buffer::empty(), gn_pasos};
-}
-
-std::vector<MandelDispatch> kernels() {
-  std::vector<MandelDispatch> all;
-  for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2})
-    if (mandel_dispatch_available(d)) all.push_back(d);
-  return all;
-}
-
-int hardware_threads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
-
 class MandelFast : public ::testing::Test {
  protected:
-  void TearDown() override {
-    mandel_set_threads(0);
-    mandel_set_dispatch(MandelDispatch::automatic);
-    gn_max_x = 639;
-    gn_max_y = 479;
-  }
+  void TearDown() override { drawings::restore_renderer(); }
 
   // The oracle once, then every kernel on 1, 2, 3 and all threads.
   void expect_same(const std::vector<Drawing>& sequence, const std::string& keys = "") {
-    const Outcome expected = draw(oracle_mandelbrot, sequence, keys);
-    for (int threads : {1, 2, 3, hardware_threads()}) {
+    const Outcome expected = drawings::draw(oracle_mandelbrot, sequence, keys);
+    for (int threads : {1, 2, 3, drawings::hardware_threads()}) {
       for (MandelDispatch d : kernels()) {
         mandel_set_threads(threads);
         mandel_set_dispatch(d);
-        const Outcome got = draw(Mandelbrot, sequence, keys);
+        const Outcome got = drawings::draw(Mandelbrot, sequence, keys);
         EXPECT_TRUE(got == expected) << sequence.back().name << ": " << mandel_dispatch_name(d)
                                      << " on " << threads << " threads, result " << got.result
                                      << " (" << expected.result << "), polls " << got.polls
@@ -187,7 +125,7 @@ TEST_F(MandelFast, AKeepAliveThatThrowsMidDrawingLeavesTheWorkersClean) {
   constexpr int kColumns = 64, kRows = 48, kLimit = 10240;
   const double step_x = (kDeep.x2 - kDeep.x1) / (kColumns - 1);
   const double step_y = (kDeep.y2 - kDeep.y1) / (kRows - 1);
-  for (int threads : {1, hardware_threads()}) {
+  for (int threads : {1, drawings::hardware_threads()}) {
     mandel_set_threads(threads);
     for (MandelDispatch d : kernels()) {
       mandel_set_dispatch(d);

@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "program_end.h"
 #include "explorer.h"
 #include "files.h"
 #include "graficos.h"
 #include "key_buffer.h"
+#include "program_end.h"
+#include "same_bits.h"
 #include "screen_text.h"
 
 namespace fs = std::filesystem;
@@ -57,8 +58,6 @@ int celdas(const std::string& s) {
   for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
   return n;
 }
-
-bool mismos_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const char* const kVista0a8 =
     "MANDELBROT\r\nx1=0\r\ny1=0\r\nx2=8\r\ny2=8\r\na1=1\r\np1=2\r\na2=3\r\np2=4\r\na3=5\r\np3=0\r\nlm=1\r\n";
@@ -137,8 +136,8 @@ TEST_F(Slots, SaveThenLoadGivesBackEveryBit) {
     gf_x1 = gf_y1 = -3, gf_x2 = gf_y2 = 3, gn_pasos = 99;
     a1 = p1 = a2 = p2 = a3 = p3 = 2;
     ejecutar(cargar_fractal, '7', "Space@1");  // the drawing is not what is looked at here
-    EXPECT_TRUE(mismos_bits(gf_x1, v.x1) && mismos_bits(gf_y1, v.y1) && mismos_bits(gf_x2, v.x2) &&
-                mismos_bits(gf_y2, v.y2))
+    EXPECT_TRUE(same_bits(gf_x1, v.x1) && same_bits(gf_y1, v.y1) && same_bits(gf_x2, v.x2) &&
+                same_bits(gf_y2, v.y2))
         << v.x1 << " " << v.y1 << " " << v.x2 << " " << v.y2;
     EXPECT_EQ(gn_pasos, v.limite);
     EXPECT_EQ((std::array<int, 6>{a1, p1, a2, p2, a3, p3}),

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "../fuzz/slot_oracles.h"
+#include "contenido_slot.h"
 #include "exstr.h"
 #include "fractal.h"
-#include "contenido_slot.h"
 
 namespace {
 

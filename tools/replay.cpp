@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "program_end.h"
 #include "dump.h"
 #include "fractal.h"
 #include "headless.h"
+#include "program_end.h"
 #include "screen_files.h"
 
 namespace {

@@ -1,7 +1,6 @@
-// Graphics start-up, the upkeep before every picture, and the progress marker.
+// Graphics start-up and the upkeep before every picture.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "graficos.h"
 
@@ -50,17 +49,3 @@ void clean_graphics() {
 }
 
 void reset_graphics() { gn_GrillaActiva = 0; }
-
-void MarcarEnProgreso(int opc) {
-  char sz[5];
-  setfillstyle(SOLID_FILL, 0);
-  if (opc == 1) {
-    std::strcpy(sz, "0");
-    setcolor(15);
-  } else {
-    std::strcpy(sz, "X");
-    setcolor(7);
-  }
-  bar3d(629, 0, 639, 12, 0, 0);
-  outtextxy(631, 3, sz);
-}

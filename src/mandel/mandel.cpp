@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "column_pool.h"
 #include "globales.h"
 #include "graficos.h"
-#include "column_pool.h"
 #include "model.h"
 
 namespace {

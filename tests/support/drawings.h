@@ -1,0 +1,50 @@
+// The renderer's drawings on a grid of columns x rows, to hold one fractal routine against
+// another: a routine draws the same for any gn_max_x/gn_max_y, and small grids keep the plain
+// transcription cheap at high limits.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "explorer.h"
+#include "globales.h"
+#include "kernels.h"
+
+namespace drawings {
+
+struct View {
+  double x1, y1, x2, y2;
+};
+
+struct Drawing {
+  const char* name;
+  View view;
+  int limit, metodo, estilo;
+  int columns = 640, rows = 480;
+};
+
+// What a drawing leaves that the routines must agree on.
+struct Outcome {
+  int result;
+  explorer::Screen screen;
+  long polls;
+  bool keys_left;
+  int pasos;
+  bool operator==(const Outcome& o) const {
+    return result == o.result && screen == o.screen && polls == o.polls &&
+           keys_left == o.keys_left && pasos == o.pasos;
+  }
+};
+
+// Each drawing of `sequence` in turn on one screen, with `keys` fed at the start. The screen
+// starts with a pattern, so that direct mode must reach every pixel.
+Outcome draw(fnc_fractal routine, const std::vector<Drawing>& sequence, const std::string& keys);
+
+// Every dispatch target this processor has, the scalar one first.
+std::vector<MandelDispatch> kernels();
+int hardware_threads();
+
+// The thread count, the kernel and the screen size back to the explorer's own.
+void restore_renderer();
+
+}  // namespace drawings
