@@ -82,8 +82,10 @@ int AtenderTecla(int c) {
 
 }  // namespace
 
+bool fractal_conocido(const char* fractal) { return strcasecmp(fractal, "MANDELBROT") == 0; }
+
 int SeleccionarFractal(const char* fractal) {
-  if (strcasecmp(fractal, "MANDELBROT") != 0) return 0;
+  if (!fractal_conocido(fractal)) return 0;
   std::strcpy(gs_fractal, "MANDELBROT");
   gpf_fractal = Mandelbrot;
   return 1;

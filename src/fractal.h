@@ -6,3 +6,5 @@ int fractal_main();
 
 void Archivo(int opc);
 int SeleccionarFractal(const char* fractal);
+// Whether SeleccionarFractal would take this name; changes nothing.
+bool fractal_conocido(const char* fractal);

@@ -104,7 +104,7 @@ ValoresFractal read_view(const std::string& input) {
   }
   ValoresFractal v;
   const bool accepted = leer_fractal(bytes, v);
-  if (!SeleccionarFractal(v.nombre) || !accepted) refuse(1, input + ": not a valid fractal file");
+  if (!fractal_conocido(v.nombre) || !accepted) refuse(1, input + ": not a valid fractal file");
   return v;
 }
 
