@@ -120,7 +120,8 @@ bool read_chunks(std::FILE* file, const char* key, std::string& value, bool& fou
   const int n = png_get_text(png, info, &text, nullptr);
   for (int i = 0; i < n; ++i)
     if (std::strcmp(text[i].key, key) == 0) {
-      value.assign(text[i].text, text[i].text_length);
+      // An iTXt chunk gives its length in itxt_length, the others in text_length.
+      value.assign(text[i].text, text[i].compression > 0 ? text[i].itxt_length : text[i].text_length);
       found = true;
     }
   png_destroy_read_struct(&png, &info, nullptr);

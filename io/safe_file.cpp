@@ -1,12 +1,17 @@
 #include "safe_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel allows in one path
 
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -14,11 +19,42 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A fresh file beside `path`, with the mode a plain create would give it; never an existing
-// file or link.
+std::string name_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path names once every link at its end is followed; it may not exist yet.
+bool follow_links(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0; hops < kMaxLinks; ++hops) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
+    if (n < 0) return false;
+    link[n] = '\0';
+    target = link[0] == '/' ? std::string(link) : folder_of(target) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Unpredictable, so that nobody can prepare the name; exclusive creation keeps it safe even
+// without randomness.
+std::string random_suffix() {
+  unsigned char bytes[8] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) < 0) std::memset(bytes, 0, sizeof bytes);
+  static const char kHex[] = "0123456789abcdef";
+  std::string s;
+  for (unsigned char b : bytes) s += {kHex[b >> 4], kHex[b & 15]};
+  return s;
+}
+
+// A fresh file beside `path` that nobody can have prepared: exclusive, never a link.
 int create_temporary(const std::string& path, std::string& temp_path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(attempt);
+    temp_path = folder_of(path) + "/." + name_of(path) + ".tmp-" + random_suffix();
     const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -40,7 +76,40 @@ std::string io_error(const std::string& path) { return path + ": " + std::strerr
 bool SafeFile::open(const std::string& path, std::string& error) {
   abandon();
   path_ = path;
-  const int fd = create_temporary(path, temp_path_);
+  temp_path_.clear();
+  int fd = -1;
+  if (path == "-") {
+    fd = ::dup(STDOUT_FILENO);
+  } else if (!follow_links(path, final_path_)) {
+    error = io_error(path);
+    return false;
+  } else {
+    struct stat st;
+    const bool exists = ::stat(final_path_.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+      error = io_error(path);
+      return false;
+    }
+    if (exists && S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      error = io_error(path);
+      return false;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+      fd = ::open(final_path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } else if (exists && ::faccessat(AT_FDCWD, final_path_.c_str(), W_OK, AT_EACCESS) != 0) {
+      error = io_error(path);
+      return false;
+    } else {
+      fd = create_temporary(final_path_, temp_path_);
+      if (fd >= 0 && exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
+        ::close(fd);
+        ::unlink(temp_path_.c_str());
+        fd = -1;
+      }
+      if (fd < 0) temp_path_.clear();
+    }
+  }
   if (fd < 0) {
     error = io_error(path);
     return false;
@@ -49,21 +118,28 @@ bool SafeFile::open(const std::string& path, std::string& error) {
   if (!file_) {
     error = io_error(path);
     ::close(fd);
-    ::unlink(temp_path_.c_str());
+    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   }
   return file_ != nullptr;
 }
 
 bool SafeFile::commit(std::string& error) {
+  if (temp_path_.empty()) {  // a device, a FIFO or the standard output: nothing to sync or rename
+    const bool ok = std::fflush(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!ok || !closed) error = io_error(path_);
+    return ok && closed;
+  }
   const bool flushed = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!flushed || !closed || std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+  if (!flushed || !closed || std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
     error = io_error(path_);
     ::unlink(temp_path_.c_str());
     return false;
   }
-  sync_folder(folder_of(path_));
+  sync_folder(folder_of(final_path_));
   return true;
 }
 
@@ -71,7 +147,7 @@ void SafeFile::abandon() {
   if (!file_) return;
   std::fclose(file_);
   file_ = nullptr;
-  ::unlink(temp_path_.c_str());
+  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
 }
 
 bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error) {
@@ -82,4 +158,10 @@ bool write_whole_file(const std::string& path, const std::string& bytes, std::st
     return false;
   }
   return file.commit(error);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }

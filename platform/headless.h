@@ -7,6 +7,10 @@
 
 namespace headless {
 
+// The largest N of a KEY@N token: far more polls than any drawing or animation makes before
+// a key, and few enough that every script ends.
+constexpr long kMaxPollCount = 10000000;
+
 struct ScriptKey {
   bool extended = false;  // delivered as 0 then `code`
   uint8_t code = 0;
@@ -21,6 +25,9 @@ void start(std::vector<ScriptKey> keys, long start_seconds = 1000000);
 
 // Makes the next open fail with this text (an empty text opens normally again).
 void fail_next_open(const std::string& error_text);
+
+// Called when the script runs out, before the run ends (nullptr: nobody).
+void on_used_up(void (*callback)());
 
 bool script_used_up();  // the run ended because the program waited with no key left
 long virtual_ms();

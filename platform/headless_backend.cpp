@@ -16,6 +16,7 @@ namespace headless {
 namespace {
 
 std::deque<ScriptKey> g_keys;
+void (*g_on_used_up)() = nullptr;
 long g_clock_ms = 0;
 long g_start_seconds = 1000000;
 long g_polls_since_delivery = 0;
@@ -57,6 +58,13 @@ bool parse_key(const std::string& token, ScriptKey& key) {
   return true;
 }
 
+// The run ends here: whoever watches sees the state before the program's exit clean-up.
+[[noreturn]] void script_ran_out() {
+  g_used_up = true;
+  if (g_on_used_up) g_on_used_up();
+  throw ProgramEnd{};
+}
+
 void deliver_next() {
   const ScriptKey key = g_keys.front();
   g_keys.pop_front();
@@ -79,7 +87,7 @@ bool parse_script(const std::string& text, std::vector<ScriptKey>& keys, std::st
       const std::string count = token.substr(at_sign + 1);
       char* end = nullptr;
       at = std::strtol(count.c_str(), &end, 10);
-      if (*end != '\0' || at < 1) {
+      if (*end != '\0' || at < 1 || at > kMaxPollCount) {
         error = "bad poll count in key token '" + token + "'";
         return false;
       }
@@ -107,6 +115,7 @@ void start(std::vector<ScriptKey> keys, long start_seconds) {
 }
 
 void fail_next_open(const std::string& error_text) { g_open_error = error_text; }
+void on_used_up(void (*callback)()) { g_on_used_up = callback; }
 bool script_used_up() { return g_used_up; }
 long virtual_ms() { return g_clock_ms; }
 long polls_total() { return g_polls_total; }
@@ -140,8 +149,7 @@ void keep_alive() {}
 void wait_for_key() {
   using namespace headless;
   if (g_keys.empty()) {
-    g_used_up = true;
-    throw ProgramEnd{};
+    script_ran_out();
   }
   deliver_next();
 }
@@ -150,8 +158,7 @@ void delay_ms(unsigned ms) {
   using namespace headless;
   g_clock_ms += ms;
   if (g_keys.empty() && key_buffer::empty()) {
-    g_used_up = true;
-    throw ProgramEnd{};
+    script_ran_out();
   }
   if (!g_keys.empty() && g_keys.front().at_poll == 0) deliver_next();
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
@@ -175,6 +178,25 @@ TEST(CalcularCoords, ZoomsIntoTheTargetRectangleUntilTheStepIsTooSmall) {
     }
   }
   EXPECT_EQ(changes, 47);
+}
+
+TEST(CalcularCoords, RefusesARectangleWhoseEdgesDoublesCannotTellApart) {
+  // Far from the origin a view one unit in the last place wide passes the step test (the
+  // other axis is wider) but its target rectangle at level 8 would have equal edges.
+  struct Vista { double x1, y1, x2, y2; };
+  const double x = -94479.3;
+  const Vista vistas[] = {
+      {x, -1e-11, std::nextafter(x, 0.0), 1e-11},
+      {-1e-11, x, 1e-11, std::nextafter(x, 0.0)},
+  };
+  for (const Vista& v : vistas) {
+    explorer::open_screen();
+    gf_x1 = v.x1, gf_y1 = v.y1, gf_x2 = v.x2, gf_y2 = v.y2;
+    gn_Grilla_x = 1, gn_Grilla_y = 1, gn_LevelZoom = 8;
+    CalcularCoords();
+    EXPECT_EQ((std::array<double, 4>{gf_x1, gf_y1, gf_x2, gf_y2}),
+              (std::array<double, 4>{v.x1, v.y1, v.x2, v.y2}));
+  }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The batch renderer, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +30,30 @@ std::string explorer_pgm(const files::TempDir& dir, int style) {
                              std::string("--keys '") + (style == 0 ? "F7 " : "") + "F 7' --pgm explorer.pgm");
   EXPECT_EQ(r.status, 0) << r.err;
   return files::read(dir / "explorer.pgm");
+}
+
+// A 1 x 1 PNG carrying one text chunk of the given kind, written with libpng directly.
+void write_png_with_text(const std::string& path, const char* key, const std::string& value,
+                         int compression) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 1, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_text text{};
+  text.compression = compression;
+  text.key = const_cast<char*>(key);
+  text.text = const_cast<char*>(value.c_str());
+  text.text_length = value.size();
+  png_set_text(png, info, &text, 1);
+  png_write_info(png, info);
+  png_byte pixel = 0;
+  png_write_row(png, &pixel);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
 }
 
 TEST(Render, At640x480ItShowsWhatTheExplorerShowsAfterALoad) {
@@ -78,6 +106,13 @@ TEST(Render, BadInputsAndOptionsAreRefusedAndWriteNothing) {
       {"fra/7.fra -o out.png --size 16385x12288", 2},
       {"fra/7.fra -o out.png --size 15x12", 2},
       {"fra/7.fra -o out.png --size 640", 2},
+      {"fra/7.fra -o out.png --size 4294967936x480", 2},
+      {"fra/7.fra -o out.png --size -640x480", 2},
+      {"fra/7.fra -o out.png --size '640x 480'", 2},
+      {"fra/7.fra -o out.png --size 640x480x", 2},
+      {"fra/7.fra -o fra/7.fra", 2},
+      {"fra/7.fra -o out.png --pgm ./fra/../fra/7.fra", 2},
+      {"fra/7.fra -o - --pgm -", 2},
       {"fra/7.fra -o out.png --style 2", 2},
       {"fra/7.fra -o out.png --frobnicate", 2},
       {"fra/7.fra -o", 2},
@@ -92,7 +127,27 @@ TEST(Render, BadInputsAndOptionsAreRefusedAndWriteNothing) {
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.png")) << c.args;
-    EXPECT_FALSE(fs::exists(dir / "out.png.part")) << c.args;
+    EXPECT_EQ(files::read(dir / "fra/7.fra"), fractal_file("x1=0\r\ny1=0\r\nx2=1\r\ny2=1\r\n", 10))
+        << c.args << ": the input stays";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4)
+        << c.args << ": nothing left beside fra/, bad.fra and the run's output files";
+  }
+}
+
+TEST(Render, ReadsTheViewFromAnyKindOfTextChunk) {
+  // A capture's view put in each kind of chunk a PNG tool may have rewritten it into.
+  files::InTempDir dir;
+  files::TempDir out;
+  files::write("fra/7.fra", fractal_file("x1=-1\r\ny1=-0.5\r\nx2=0\r\ny2=0.25\r\n", 700));
+  const std::string cwd = dir.path().string();
+  ASSERT_EQ(run_tool(out, cwd, "cardiolux-render", "fra/7.fra --size 16x12 --pgm want.pgm").status, 0);
+  for (int compression : {PNG_TEXT_COMPRESSION_NONE, PNG_TEXT_COMPRESSION_zTXt,
+                          PNG_ITXT_COMPRESSION_NONE, PNG_ITXT_COMPRESSION_zTXt}) {
+    SCOPED_TRACE(compression);
+    write_png_with_text("view.png", captura::kClaveVista, files::read("fra/7.fra"), compression);
+    const ToolRun r = run_tool(out, cwd, "cardiolux-render", "view.png --size 16x12 --pgm got.pgm");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files::read("got.pgm"), files::read("want.pgm"));
   }
 }
 

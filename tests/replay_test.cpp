@@ -1,5 +1,7 @@
 // The dump formats read back by independent readers, and the replay tool's command line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decoded_png.h"
@@ -17,6 +20,7 @@
 #include "model.h"
 #include "screen_files.h"
 #include "tool_run.h"
+#include "unprivileged.h"
 
 #ifndef CARDIOLUX_BINARY_DIR
 #define CARDIOLUX_BINARY_DIR ""
@@ -131,7 +135,7 @@ TEST(Dump, JsonHoldsEveryGlobalWithExactDoubles) {
   std::strcpy(gs_fractal, "Mandelbrot");
 
   std::string error;
-  ASSERT_TRUE(dump::write_json(tmp / "s.json", false, 0, error)) << error;
+  ASSERT_TRUE(dump::write_json(tmp / "s.json", dump::state_json(), false, 0, error)) << error;
   const auto j = nlohmann::json::parse(read_all(tmp / "s.json"));
   cargar_valores_iniciales();
 
@@ -183,7 +187,11 @@ TEST(Replay, CommandLineErrorsExitTwoWithOneLineAndWriteNothing) {
       "--keys-file " + quoted(tmp.path()) + " --png " + png,
       "--dir " + quoted(tmp / "no-such-dir") + " --png " + png,
       "--keys Z --keys-file " + quoted(tmp / "k") + " --png " + png,
+      "--keys 'F5 F6 x@10000001' --png " + png,
+      "--keys '' --png - --json -",
+      "--keys-file " + quoted(tmp / "k") + " --json " + quoted(tmp / "k"),
   };
+  files::write(tmp / "k", "Z");
   for (const auto& args : bad) {
     const ToolRun run = replay(tmp, tmp.path(), args);
     EXPECT_EQ(run.status, 2) << args;
@@ -222,6 +230,52 @@ TEST(Replay, UnwritableOutputExitsOne) {
   const ToolRun run = replay(tmp, tmp.path(), "--keys '' --png " + quoted(tmp / "missing/out.png"));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("out.png"), std::string::npos) << run.err;
+}
+
+TEST(Replay, TheJsonIsTheStateTheScriptLeft) {
+  REQUIRE_REPLAY_BINARY();
+  TempDir tmp;
+  files::write(tmp / "work/fra/7.fra",
+               "MANDELBROT\r\nx1=-0\r\ny1=-1\r\nx2=1\r\ny2=1\r\na1=1\r\np1=2\r\na2=3\r\np2=4\r\n"
+               "a3=5\r\np3=0\r\nlm=64\r\n");
+  struct Case { const char* keys; bool grid_held; };
+  for (const Case& c : {Case{"F 7 Z", true}, Case{"F 7 Z Esc S", false}}) {
+    const ToolRun run = replay(tmp, tmp.path(), std::string("--dir work --json s.json --keys '") + c.keys + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = read_all(tmp / "s.json");
+    const auto j = nlohmann::json::parse(text);
+    EXPECT_EQ(j["p_buf"], c.grid_held) << c.keys << ": the exit releases it, running out does not";
+    EXPECT_EQ(j["gu_size"], c.grid_held ? 38805 : 0) << c.keys;
+    ASSERT_TRUE(j["gf_x1"].is_number_float()) << text;
+    EXPECT_TRUE(std::signbit(j["gf_x1"].get<double>())) << "-0.0 stays -0.0";
+    EXPECT_NE(text.find("\"gf_x1\": -0.0,"), std::string::npos) << text;
+    EXPECT_TRUE(j["gf_x2"].is_number_float()) << "1.0 stays a double";
+  }
+}
+
+TEST(Replay, OutputsGoToTheStandardOutputAFifoOrADeviceWithoutReplacingThem) {
+  REQUIRE_REPLAY_BINARY();
+  TempDir tmp;
+  const ToolRun to_stdout = replay(tmp, tmp.path(), "--keys '' --pgm -");
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out.size(), 14 + 640u * 480u);
+  EXPECT_EQ(to_stdout.out.rfind("P5\n640 480\n15\n", 0), 0u);
+
+  const std::string fifo = tmp / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  std::string received;
+  std::thread reader([&] { received = files::read(fifo); });
+  const ToolRun through_fifo = replay(tmp, tmp.path(), "--keys '' --json " + quoted(fifo));
+  reader.join();
+  EXPECT_EQ(through_fifo.status, 0) << through_fifo.err;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(nlohmann::json::accept(received)) << received;
+  if (running_as_root()) {  // a private copy of /dev/null
+    const std::string node = tmp / "null";
+    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    EXPECT_EQ(replay(tmp, tmp.path(), "--keys '' --png " + quoted(node)).status, 0);
+    EXPECT_TRUE(fs::is_character_file(node));
+  }
 }
 
 }  // namespace

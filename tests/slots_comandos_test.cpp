@@ -22,6 +22,7 @@
 #include "program_end.h"
 #include "same_bits.h"
 #include "screen_text.h"
+#include "unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -304,6 +305,66 @@ TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndSaysSo) {
   escribir("pal", "");
   explorer::run("F5 S 4 Enter");
   EXPECT_EQ(screen_text::read_text(225, 230, 23, 12), " ¡Paleta  4 no salvada!");
+}
+
+TEST_F(Slots, AViewItsOwnLoaderWouldRefuseIsNotSaved) {
+  struct Vista { const char* que; double x1, y1, x2, y2; int limite; };
+  const Vista vistas[] = {
+      {"equal left and right edges", -94479.3, -1, -94479.3, 1, 512},
+      {"equal bottom and top edges", -1, 0.5, 1, 0.5, 512},
+      {"an infinite width", -1e308, -1, 1e308, 1, 512},
+      {"a limit of 0", -1, -1, 1, 1, 0},
+  };
+  for (const Vista& v : vistas) {
+    escribir("fra/7.fra", kVista0a8);
+    explorer::open_screen();
+    gn_Paleta = 5;
+    gf_x1 = v.x1, gf_y1 = v.y1, gf_x2 = v.x2, gf_y2 = v.y2, gn_pasos = v.limite;
+    ejecutar(salvar_fractal, '7', "Enter");
+    EXPECT_EQ(screen_text::read_text(225, 230, 24, 12), " ¡Fractal  7 no salvado!") << v.que;
+    EXPECT_EQ(leer("fra/7.fra"), kVista0a8) << v.que;
+    EXPECT_EQ(contenido("fra").size(), 1u) << v.que;
+  }
+}
+
+TEST_F(Slots, SavingOverASlotFollowsItsLinkAndRespectsItsRights) {
+  // A slot that is a link: the file it names is replaced, the link stays.
+  escribir("elsewhere/seven.fra", "old");
+  fs::create_directory("fra");
+  fs::create_symlink("../elsewhere/seven.fra", "fra/7.fra");
+  explorer::run("");
+  ejecutar(salvar_fractal, '7', "Enter");
+  EXPECT_TRUE(fs::is_symlink("fra/7.fra"));
+  EXPECT_EQ(leer("elsewhere/seven.fra").rfind("MANDELBROT\r\n", 0), 0u);
+
+  // A slot the user may not write: the box says so and the file stays.
+  escribir("fra/3.fra", kVista0a8);
+  fs::permissions("fra/3.fra", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(".", fs::perms::all);
+  fs::permissions("fra", fs::perms::all);
+  EXPECT_TRUE(as_unprivileged([] {
+    ejecutar(salvar_fractal, '3', "Enter");
+    return screen_text::read_text(225, 230, 24, 12) == " ¡Fractal  3 no salvado!" &&
+           files::read("fra/3.fra") == kVista0a8;
+  }));
+  EXPECT_EQ(leer("fra/3.fra"), kVista0a8);
+}
+
+TEST_F(Slots, ALoadReadsOnlyAsFarAsItNeeds) {
+  // Text mode drops every CR, however many stand before the lines.
+  escribir("pal/4.pal", std::string(1 << 20, '\r') + "a1=1\r\np1=2\r\na2=3\r\np2=4\r\na3=5\r\np3=0\r\n");
+  escribir("fra/7.fra", std::string(200000, '\r') + kVista0a8);
+  explorer::open_screen();
+  ejecutar(cargar_paleta, '4', "");
+  EXPECT_EQ(gn_Paleta, 5);
+  EXPECT_EQ((std::array<int, 6>{a1, p1, a2, p2, a3, p3}), (std::array<int, 6>{1, 2, 3, 4, 5, 0}));
+  ejecutar(cargar_fractal, '7', "");
+  EXPECT_EQ(gf_x2, 8);
+  // One endless line is refused after the pieces the reader asks for.
+  escribir("pal/5.pal", std::string(8 << 20, 'x'));
+  gn_Paleta = 6;
+  ejecutar(cargar_paleta, '5', "");
+  EXPECT_EQ(gn_Paleta, 6);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "contenido_slot.h"
 #include "exstr.h"
 #include "fractal.h"
+#include "same_bits.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ TEST(LectoresSlot, AcceptAndRefuseLikeTheDosReader) {
       {"lm=65836 is 300", F, cambiar(kFractal, "lm=300", "lm=65836"), true},
       {"x1 equal to x2", F, cambiar(kFractal, "x1=-2", "x1=1"), false},
       {"y1 above y2", F, cambiar(kFractal, "y1=-1", "y1=2"), false},
-      {"an infinite edge", F, cambiar(kFractal, "x1=-2", "x1=-inf"), false},
-      {"a NaN edge", F, cambiar(kFractal, "y2=1", "y2=nan"), false},
+      {"an infinite edge", F, cambiar(kFractal, "x1=-2", "x1=-1e999"), false},
+      {"an infinite top edge", F, cambiar(kFractal, "y2=1", "y2=1e999"), false},
       {"an infinite width", F, cambiar(cambiar(kFractal, "x1=-2", "x1=-1e308"), "x2=1", "x2=1e308"),
        false},
       {"a CR inside a line is dropped", F, cambiar(kFractal, "x2=1", "x\r2=\r1"), true},
@@ -128,6 +129,33 @@ TEST(LectoresSlot, AcceptAndRefuseLikeTheDosReader) {
   }
 }
 
+TEST(LectoresSlot, NumbersConvertAsC89Does) {
+  struct Conversion {
+    const char* texto;
+    bool acepta;
+    double x1 = 0;
+  };
+  const Conversion conversiones[] = {
+      {"16", true, 16},           {" \t\v-1.5", true, -1.5},  {"+.5", true, 0.5},
+      {"5.", true, 5},            {".", true, 0},              {"-", true, 0},
+      {"1e3", true, 1000},        {"1E-2", true, 0.01},        {"1e", true, 1},
+      {"1e+", true, 1},           {"2e+x", true, 2},           {"12abc", true, 12},
+      {"1,5", true, 1},           {"0.1", true, 0.1},          {"1e-999", true, 0},
+      {"0x10", true, 0},          {"-0x1.8p1", true, -0.0},    {"inf", true, 0},
+      {"-infinity", true, 0},     {"nan", true, 0},            {"NAN(1)", true, 0},
+      {"1e999", false},           {"-1e999", false},
+  };
+  for (const Conversion& c : conversiones) {
+    ValoresFractal v;
+    const std::string bytes = cambiar(cambiar(kFractal, "x1=-2", std::string("x1=") + c.texto),
+                                      "x2=1", "x2=1e300");
+    ASSERT_EQ(leer_fractal(bytes, v), c.acepta) << c.texto;
+    if (c.acepta) {
+      EXPECT_TRUE(same_bits(v.x1, c.x1)) << c.texto << " gave " << v.x1;
+    }
+  }
+}
+
 TEST(LectoresSlot, WrittenBytes) {
   ValoresFractal v;
   std::snprintf(v.nombre, sizeof v.nombre, "MANDELBROT");
@@ -150,7 +178,8 @@ TEST(Exstr, FindRightAndLineReading) {
     EXPECT_EQ(ex_strfindright(c.str, c.car, &pos), c.resultado) << c.str;
     EXPECT_EQ(pos, c.pos) << c.str;
   }
-  TextoDos f = abrir_texto_dos("uno\r\ndos\x1Atres\n");
+  const std::string bytes = "uno\r\ndos\x1Atres\n";
+  TextoDos f(bytes);
   char sz[45];
   EXPECT_STREQ(ex_fgets(sz, sizeof sz, &f), "uno");
   EXPECT_STREQ(ex_fgets(sz, sizeof sz, &f), "dos");

@@ -58,8 +58,8 @@ nlohmann::json state_json() {
   return j;
 }
 
-bool write_json(const std::string& path, bool exited, int exit_status, std::string& error) {
-  nlohmann::json j = state_json();
+bool write_json(const std::string& path, nlohmann::json j, bool exited, int exit_status,
+                std::string& error) {
   j["exited"] = exited;
   j["exit_status"] = exit_status;
   // Doubles go out with 17 significant digits: the library would write the shortest form, so
@@ -69,6 +69,8 @@ bool write_json(const std::string& path, bool exited, int exit_status, std::stri
     if (item.value().is_number_float()) {
       char number[40];
       std::snprintf(number, sizeof number, "%.17g", item.value().get<double>());
+      // A double that prints like an integer (-0 above all) must read back as a double.
+      if (std::strspn(number, "-0123456789") == std::strlen(number)) std::strcat(number, ".0");
       doubles.emplace_back("\"@double:" + item.key() + "@\"", number);
       item.value() = "@double:" + item.key() + "@";
     }

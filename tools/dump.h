@@ -10,7 +10,9 @@ namespace dump {
 // Every global of the explorer under its own name, plus "palette".
 nlohmann::json state_json();
 
-// state_json() plus "exited" (the program ended by itself) and "exit_status".
-bool write_json(const std::string& path, bool exited, int exit_status, std::string& error);
+// A state_json() plus "exited" (the program ended by itself) and "exit_status", doubles with
+// 17 significant digits.
+bool write_json(const std::string& path, nlohmann::json state, bool exited, int exit_status,
+                std::string& error);
 
 }  // namespace dump

@@ -15,6 +15,7 @@
 #include "ondas_color.h"
 #include "pgm_writer.h"
 #include "png_io.h"
+#include "safe_file.h"
 #include "slots.h"
 
 namespace {
@@ -26,7 +27,8 @@ constexpr long kBandPoints = 1 << 18;
 const char* kUsage =
     "usage: cardiolux-render INPUT [-o OUT.png] [--size WxH] [--style 0|1] [--pgm OUT.pgm]\n"
     "  INPUT      a fractal slot file (fra/7.fra) or a PNG saved with Print Screen\n"
-    "  -o         the PNG to write (default: INPUT's name with -WxH.png)\n"
+    "  -o         the PNG to write (default: INPUT's name with -WxH.png; - for the\n"
+    "             standard output)\n"
     "  --size     16x12 up to 16384x12288 (default 640x480)\n"
     "  --style    colouring style: 0 (period 15) or 1 (up and down, period 28; default)\n"
     "  --pgm      also write the palette entry numbers as a binary PGM\n"
@@ -47,9 +49,20 @@ struct Refusal {
 
 [[noreturn]] void refuse(int status, const std::string& reason) { throw Refusal{status, reason}; }
 
+// "WxH" in plain digits, each side within its bounds: no sign, no space, nothing that could
+// wrap round.
 bool parse_size(const std::string& text, int& w, int& h) {
-  char x = 0, extra = 0;
-  return std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) == 3 && (x == 'x' || x == 'X');
+  const auto x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto side = [](const std::string& digits, int lo, int hi, int& out) {
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    out = std::stoi(digits);
+    return out >= lo && out <= hi;
+  };
+  return side(text.substr(0, x), kMinWidth, kMaxWidth, w) &&
+         side(text.substr(x + 1), kMinHeight, kMaxHeight, h);
 }
 
 Options parse_options(int argc, char** argv) {
@@ -69,8 +82,7 @@ Options parse_options(int argc, char** argv) {
       o.pgm = value();
     } else if (arg == "--size") {
       const std::string size = value();
-      if (!parse_size(size, o.width, o.height) || o.width < kMinWidth || o.width > kMaxWidth ||
-          o.height < kMinHeight || o.height > kMaxHeight)
+      if (!parse_size(size, o.width, o.height))
         refuse(2, "bad size '" + size + "': from 16x12 up to 16384x12288");
     } else if (arg == "--style") {
       const std::string style = value();
@@ -85,25 +97,34 @@ Options parse_options(int argc, char** argv) {
     }
   }
   if (o.input.empty()) refuse(2, "no input (see --help)");
+  if (o.png == "-" && o.pgm == "-") refuse(2, "only one output can go to standard output (-)");
   if (o.png.empty()) {
     std::string stem = o.input;
     const auto slash = stem.rfind('/'), dot = stem.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
     o.png = stem + "-" + std::to_string(o.width) + "x" + std::to_string(o.height) + ".png";
   }
+  for (const std::string& out : {o.png, o.pgm})
+    if (!out.empty() && same_file(out, o.input)) refuse(2, "output " + out + " is the input");
   return o;
 }
 
 // The view of a fractal file or of a capture's metadata, refused as the explorer refuses it.
 ValoresFractal read_view(const std::string& input) {
-  std::string bytes;
-  if (!leer_slot(input, bytes)) refuse(1, input + ": cannot be read as a regular file");
-  if (png_io::is_png(bytes)) {
-    std::string error;
-    if (!png_io::read_text(input, captura::kClaveVista, bytes, error)) refuse(1, error);
-  }
+  const int fd = abrir_slot(input);
+  if (fd < 0) refuse(1, input + ": cannot be read as a regular file");
+  TextoDos file(fd);
+  std::string signature(8, '\0');
+  const ssize_t n = ::pread(fd, signature.data(), signature.size(), 0);
   ValoresFractal v;
-  const bool accepted = leer_fractal(bytes, v);
+  bool accepted;
+  if (n == 8 && png_io::is_png(signature)) {
+    std::string text, error;
+    if (!png_io::read_text(input, captura::kClaveVista, text, error)) refuse(1, error);
+    accepted = leer_fractal(text, v);
+  } else {
+    accepted = leer_fractal(file, v);
+  }
   if (!fractal_conocido(v.nombre) || !accepted) refuse(1, input + ": not a valid fractal file");
   return v;
 }

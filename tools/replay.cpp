@@ -12,6 +12,7 @@
 #include "dump.h"
 #include "fractal.h"
 #include "headless.h"
+#include "safe_file.h"
 #include "program_end.h"
 #include "screen_files.h"
 
@@ -26,13 +27,16 @@ const char* const kUsage =
     "\n"
     "  --keys SCRIPT     keys separated by spaces: a printable character (Z, 3, +),\n"
     "                    Enter Esc Space Tab Backspace F1..F12 Up Down Left Right\n"
-    "                    PgUp PgDn Home End Ins Del; KEY@N delivers the key at the\n"
+    "                    PgUp PgDn Home End Ins Del, with Shift+ Ctrl+ Alt+ before\n"
+    "                    them; KEY@N (N up to 10000000) delivers the key at the\n"
     "                    N-th keyboard poll instead of at the next wait\n"
     "  --keys-file FILE  read the script from FILE\n"
     "  --dir DIR         run in DIR (where the pal/ and fra/ slot files live)\n"
     "  --png FILE        the screen as a 640x480 RGB PNG\n"
     "  --pgm FILE        the palette entry of each pixel as a PGM (maxval 15)\n"
-    "  --json FILE       every global, the palette, and how the run ended\n"
+    "  --json FILE       every global as the script left it, the palette, and how\n"
+    "                    the run ended\n"
+    "                    (one output may be -, the standard output)\n"
     "  --help            this text\n"
     "\n"
     "The run ends when the program exits or waits for a key with none left. The exit\n"
@@ -51,7 +55,7 @@ int usage_error(const std::string& message) {
 
 // Outputs are named relative to where the tool was started, not to --dir.
 std::string absolute(const std::string& path) {
-  if (path.empty()) return path;
+  if (path.empty() || path == "-") return path;
   std::error_code ec;
   const auto abs = std::filesystem::absolute(path, ec);
   return ec ? path : abs.string();
@@ -106,6 +110,14 @@ int main(int argc, char** argv) {
     if (in.bad()) return usage_error("can't read keys file " + keys_file);
     script = text.str();
   }
+  const std::string outputs[] = {png, pgm, json};
+  int to_stdout = 0;
+  for (const std::string& out : outputs) {
+    to_stdout += out == "-";
+    if (have_keys_file && !out.empty() && same_file(out, keys_file))
+      return usage_error("output " + out + " is the keys file");
+  }
+  if (to_stdout > 1) return usage_error("only one output can go to standard output (-)");
   std::vector<headless::ScriptKey> keys;
   std::string error;
   if (!headless::parse_script(script, keys, error)) return usage_error("bad key script: " + error);
@@ -116,6 +128,9 @@ int main(int argc, char** argv) {
   if (!dir.empty() && chdir(dir.c_str()) != 0)
     return usage_error("can't enter directory " + dir + ": " + std::strerror(errno));
 
+  // The state as the script left it, before the exit clean-up releases what the program held.
+  static nlohmann::json state;
+  headless::on_used_up([] { state = dump::state_json(); });
   headless::start(std::move(keys));
   int status = 0;
   try {
@@ -124,6 +139,7 @@ int main(int argc, char** argv) {
     // The explorer normally catches this itself; either way the run is over.
   }
   const bool exited = !headless::script_used_up();
+  if (exited) state = dump::state_json();
 
   int result = 0;
   auto report = [&](bool ok) {
@@ -134,6 +150,6 @@ int main(int argc, char** argv) {
   };
   if (!png.empty()) report(screen_files::write_png(png, {}, error));
   if (!pgm.empty()) report(screen_files::write_pgm(pgm, error));
-  if (!json.empty()) report(dump::write_json(json, exited, status, error));
+  if (!json.empty()) report(dump::write_json(json, state, exited, status, error));
   return result;
 }

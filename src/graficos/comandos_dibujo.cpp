@@ -14,13 +14,14 @@ void renovar_paleta_modo_6() {
 }
 
 // Widens the view around its centre by the grid level. A view that would stop being finite
-// (hundreds of zoom-outs at level 8) is kept as it is: every later picture would be garbage.
+// (hundreds of zoom-outs at level 8), or whose edges would no longer be apart, is kept as it
+// is: every later picture would be garbage.
 void ampliar_vista() {
   const double dx = gn_LevelZoom * ((gf_x2 - gf_x1) / 2.0f);
   const double dy = gn_LevelZoom * ((gf_y2 - gf_y1) / 2.0f);
   const double x1 = gf_x1 - dx, y1 = gf_y1 - dy, x2 = gf_x2 + dx, y2 = gf_y2 + dy;
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) ||
-      !std::isfinite(x2 - x1) || !std::isfinite(y2 - y1))
+      !std::isfinite(x2 - x1) || !std::isfinite(y2 - y1) || !(x1 < x2) || !(y1 < y2))
     return;
   gf_x1 = x1;
   gf_y1 = y1;

@@ -98,8 +98,15 @@ void CalcularCoords() {
   const double dx = (gf_x2 - gf_x1) / (8 * gn_LevelZoom);
   const double dy = (gf_y2 - gf_y1) / (8 * gn_LevelZoom);
   if (!(dx + dy > 9e-15)) return;
-  gf_x1 = gf_x1 + (gn_Grilla_x - 1) * dx;
-  gf_y1 = gf_y1 + (gn_Grilla_y - 1) * dy;
-  gf_x2 = gf_x1 + 4 * dx;
-  gf_y2 = gf_y1 + 4 * dy;
+  const double x1 = gf_x1 + (gn_Grilla_x - 1) * dx;
+  const double y1 = gf_y1 + (gn_Grilla_y - 1) * dy;
+  const double x2 = x1 + 4 * dx;
+  const double y2 = y1 + 4 * dy;
+  // Far from the origin the step test cannot see a rectangle that doubles no longer tell
+  // apart: such a zoom is refused like one below the smallest step.
+  if (!(x1 < x2) || !(y1 < y2)) return;
+  gf_x1 = x1;
+  gf_y1 = y1;
+  gf_x2 = x2;
+  gf_y2 = y2;
 }

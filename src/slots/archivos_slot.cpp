@@ -4,20 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "safe_file.h"
 #include "slots.h"
-
-namespace {
-
-// The readers look at a few hundred characters at most; more can only be trailing text.
-constexpr std::size_t kBytesLeidos = 64 * 1024;
-
-}  // namespace
 
 std::string con_slot(const char* formato_0, const char* formato_n, int rango, char c) {
   char sz[60];
@@ -26,22 +18,15 @@ std::string con_slot(const char* formato_0, const char* formato_n, int rango, ch
   return sz;
 }
 
-bool leer_slot(const std::string& nombre, std::string& bytes) {
+int abrir_slot(const std::string& nombre) {
   const int fd = open(nombre.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  bytes.clear();
-  char bloque[4096];
-  while (ok && bytes.size() < kBytesLeidos) {
-    const ssize_t n = read(fd, bloque, std::min(sizeof bloque, kBytesLeidos - bytes.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    bytes.append(bloque, static_cast<std::size_t>(n));
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
   }
-  close(fd);
-  return ok;
+  return fd;
 }
 
 bool escribir_slot(const std::string& nombre, const std::string& contenido) {

@@ -18,13 +18,13 @@ void avisar_no_salvado(const std::string& aviso) {
 }  // namespace
 
 void salvar_slot(const std::string& pregunta, const std::string& nombre,
-                 const std::string& contenido, const std::string& aviso) {
+                 const std::string& contenido, const std::string& aviso, bool se_puede_leer) {
   if (!show_dialog(220, 225, 420, 255, 12, 0)) return;
   outtextxy(225, 230, pregunta.c_str());
   setcolor(9);
   outtextxy(225, 243, "      Si = [ENTER]");
   const int tecla = getch();
-  const bool fallo = tecla == 13 && !escribir_slot(nombre, contenido);
+  const bool fallo = tecla == 13 && (!se_puede_leer || !escribir_slot(nombre, contenido));
   if (tecla == 0) getch();
   hide_dialog(220, 225);
   if (fallo) avisar_no_salvado(aviso);

@@ -15,6 +15,30 @@
 
 namespace {
 
+// atof as a C89 library converts: optional white space and sign, digits with at most one
+// point, an exponent only when digits follow its sign; no hex, no "inf" or "nan". Conversion
+// stops at the first character that cannot continue the number; none at all gives 0.
+double atof_c89(const char* s) {
+  while (std::isspace(static_cast<unsigned char>(*s))) ++s;
+  const char* const inicio = s;
+  if (*s == '-' || *s == '+') ++s;
+  bool cifras = false;
+  for (; std::isdigit(static_cast<unsigned char>(*s)); ++s) cifras = true;
+  if (*s == '.')
+    for (++s; std::isdigit(static_cast<unsigned char>(*s)); ++s) cifras = true;
+  if (!cifras) return 0;
+  if (*s == 'e' || *s == 'E') {
+    const char* e = s + 1;
+    if (*e == '-' || *e == '+') ++e;
+    if (std::isdigit(static_cast<unsigned char>(*e))) {
+      s = e;
+      while (std::isdigit(static_cast<unsigned char>(*s))) ++s;
+    }
+  }
+  // What is left is plain decimal, which strtod rounds correctly.
+  return std::strtod(std::string(inicio, s).c_str(), nullptr);
+}
+
 // atol narrowed to signed 16 bits: the low 16 bits of the written number, however long.
 int atol16(const char* s) {
   while (std::isspace(static_cast<unsigned char>(*s))) ++s;
@@ -62,8 +86,7 @@ Clave clave_paleta(const char* sz, ValoresPaleta& held, int& flag) {
 
 }  // namespace
 
-bool leer_paleta(const std::string& bytes, ValoresPaleta& v) {
-  TextoDos f = abrir_texto_dos(bytes);
+bool leer_paleta(TextoDos& f, ValoresPaleta& v) {
   char sz[15];
   int k = 0, flag = 0;
   ValoresPaleta held;
@@ -72,13 +95,12 @@ bool leer_paleta(const std::string& bytes, ValoresPaleta& v) {
     if (!separar_clave(sz)) break;
     if (clave_paleta(sz, held, flag) == Clave::fuera_de_rango) break;
   }
-  if (k != 6 || flag != 0x3F) return false;
+  if (k != 6 || flag != 0x3F || f.fallo()) return false;
   v = held;
   return true;
 }
 
-bool leer_fractal(const std::string& bytes, ValoresFractal& v) {
-  TextoDos f = abrir_texto_dos(bytes);
+bool leer_fractal(TextoDos& f, ValoresFractal& v) {
   char sz[45];
   v.nombre[0] = '\0';
   if (!ex_fgets(sz, sizeof sz, &f)) return false;
@@ -94,7 +116,7 @@ bool leer_fractal(const std::string& bytes, ValoresFractal& v) {
     int i = 0;
     while (i < 4 && strcasecmp(sz, claves_dobles[i]) != 0) ++i;
     if (i < 4) {
-      *dobles[i] = std::atof(sz + 3);
+      *dobles[i] = atof_c89(sz + 3);
       flag |= 0x40 << i;
     } else {
       const Clave c = clave_paleta(sz, held, flag);
@@ -109,7 +131,8 @@ bool leer_fractal(const std::string& bytes, ValoresFractal& v) {
   // Infinite or NaN edges, or edges so far apart that the size is not finite, would leave a
   // view that draws garbage: such a file is as bad as any other.
   const bool finita = std::isfinite(xx2 - xx1) && std::isfinite(yy2 - yy1);
-  if (k != 11 || flag != 0x7FF || limite < 1 || !(xx1 < xx2) || !(yy1 < yy2) || !finita)
+  if (k != 11 || flag != 0x7FF || limite < 1 || !(xx1 < xx2) || !(yy1 < yy2) || !finita ||
+      f.fallo())
     return false;
   v.x1 = xx1;
   v.y1 = yy1;
@@ -118,6 +141,16 @@ bool leer_fractal(const std::string& bytes, ValoresFractal& v) {
   v.paleta = held;
   v.limite = limite;
   return true;
+}
+
+bool leer_paleta(const std::string& bytes, ValoresPaleta& v) {
+  TextoDos f(bytes);
+  return leer_paleta(f, v);
+}
+
+bool leer_fractal(const std::string& bytes, ValoresFractal& v) {
+  TextoDos f(bytes);
+  return leer_fractal(f, v);
 }
 
 namespace {

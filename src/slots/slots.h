@@ -9,18 +9,20 @@
 // formato_n the range and then the digit ("pal/%c.pal" and "pal/%d%c.pal").
 std::string con_slot(const char* formato_0, const char* formato_n, int rango, char c);
 
-// The slot file's bytes (at most its first 64 KiB). False when it cannot be opened or is not
-// a regular file: a directory, FIFO or device is refused at once, without waiting on it.
-bool leer_slot(const std::string& nombre, std::string& bytes);
+// The slot file opened for reading, or -1 when it cannot be opened or is not a regular file:
+// a directory, FIFO or device is refused at once, without waiting on it.
+int abrir_slot(const std::string& nombre);
 
 // Replaces the slot with `contenido` all at once, creating its directory when missing.
 // False on any failure; the slot that was there is then left as it was.
 bool escribir_slot(const std::string& nombre, const std::string& contenido);
 
 // The save question over the picture: Enter writes the slot; a failed write is then told
-// in a box of its own (`aviso`), closed by any key.
+// in a box of its own (`aviso`), closed by any key. Contents its own reader would refuse
+// (`se_puede_leer` false) fail the same way, and the old slot stays.
 void salvar_slot(const std::string& pregunta, const std::string& nombre,
-                 const std::string& contenido, const std::string& aviso);
+                 const std::string& contenido, const std::string& aviso,
+                 bool se_puede_leer = true);
 
 // Sets `rango` to the digit `c` and shows the slots it addresses, in a box reaching `derecha`
 // whose title is `formato_titulo` with `c` and whose second line starts at `x_desde`.

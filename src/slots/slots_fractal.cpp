@@ -12,10 +12,11 @@ std::string nombre_fractal(char c) { return con_slot("fra/%c.fra", "fra/%d%c.fra
 }  // namespace
 
 void cargar_fractal(char c) {
-  std::string bytes;
-  if (!leer_slot(nombre_fractal(c), bytes)) return;
+  const int fd = abrir_slot(nombre_fractal(c));
+  if (fd < 0) return;
+  TextoDos archivo(fd);
   ValoresFractal v;
-  const bool aceptado = leer_fractal(bytes, v);
+  const bool aceptado = leer_fractal(archivo, v);
   // The name line selects the fractal even when the rest of the file is then refused.
   if (!SeleccionarFractal(v.nombre) || !aceptado) return;
   gf_x1 = v.x1, gf_y1 = v.y1, gf_x2 = v.x2, gf_y2 = v.y2;
@@ -35,10 +36,12 @@ ValoresFractal fractal_actual() {
 
 void salvar_fractal(char c) {
   if (gn_Paleta != 5 && gn_Paleta != 6) CambiarColoresPaleta(5);
-  const ValoresFractal v = fractal_actual();
+  const std::string texto = texto_fractal(fractal_actual());
+  ValoresFractal leido;
   salvar_slot(con_slot("  ¿Salvar fractal  %c?", "  ¿Salvar fractal %d%c?", gn_RangoFractal, c),
-              nombre_fractal(c), texto_fractal(v),
-              con_slot(" ¡Fractal  %c no salvado!", " ¡Fractal %d%c no salvado!", gn_RangoFractal, c));
+              nombre_fractal(c), texto,
+              con_slot(" ¡Fractal  %c no salvado!", " ¡Fractal %d%c no salvado!", gn_RangoFractal, c),
+              leer_fractal(texto, leido));
 }
 
 void rango_fractal(char c) { rango_slot(c, gn_RangoFractal, 428, "Rango de fractal activo %c", 235); }

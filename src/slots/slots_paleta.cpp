@@ -17,9 +17,11 @@ void aplicar_paleta(const ValoresPaleta& v) {
 }
 
 void cargar_paleta(char c) {
-  std::string bytes;
+  const int fd = abrir_slot(nombre_paleta(c));
+  if (fd < 0) return;
+  TextoDos archivo(fd);
   ValoresPaleta v;
-  if (!leer_slot(nombre_paleta(c), bytes) || !leer_paleta(bytes, v)) return;
+  if (!leer_paleta(archivo, v)) return;
   aplicar_paleta(v);
 }
 

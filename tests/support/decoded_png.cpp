@@ -21,7 +21,9 @@ bool read_png(const std::string& path, DecodedPng& out) {
   for (png_uint_32 y = 0; y < out.height; ++y) out.rows.emplace_back(rows[y], rows[y] + row_bytes);
   png_textp text = nullptr;
   const int count = png_get_text(png, info, &text, nullptr);
-  for (int i = 0; i < count; ++i) out.text[text[i].key] = std::string(text[i].text, text[i].text_length);
+  for (int i = 0; i < count; ++i)  // iTXt chunks keep their length in itxt_length
+    out.text[text[i].key] =
+        std::string(text[i].text, text[i].compression > 0 ? text[i].itxt_length : text[i].text_length);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);
   return true;
