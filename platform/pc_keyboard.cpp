@@ -97,7 +97,7 @@ constexpr Row kRows[] = {
 
 #undef LETTER
 
-constexpr int kUsageEnter = 40, kUsagePrintScreen = 70, kUsageKeypadEnter = 88;
+constexpr int kUsageEnter = 40, kUsageF5 = 62, kUsagePrintScreen = 70, kUsageKeypadEnter = 88;
 
 const Row* find(int usage) {
   for (const Row& r : kRows)
@@ -109,7 +109,10 @@ const Row* find(int usage) {
 
 Press translate(int usage, Modifiers mods) {
   // Keys the platform keeps for itself, as DOS emulators do.
-  if (usage == kUsagePrintScreen) return {Press::capture_screen, none};
+  // Ctrl+F5 too, which desktops leave alone where they take Print Screen (its code, 0 0x62,
+  // means nothing to the program).
+  if (usage == kUsagePrintScreen || (mods.ctrl && !mods.alt && usage == kUsageF5))
+    return {Press::capture_screen, none};
   if (mods.alt && (usage == kUsageEnter || usage == kUsageKeypadEnter))
     return {Press::toggle_fullscreen, none};
   const Row* row = find(usage);

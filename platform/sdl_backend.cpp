@@ -8,11 +8,13 @@
 #include <ctime>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "backend.h"
 #include "key_buffer.h"
 #include "model.h"
 #include "pc_keyboard.h"
+#include "screen_placement.h"
 #include "utf8.h"
 #include "window_capture.h"
 
@@ -23,7 +25,12 @@ using std::chrono::milliseconds;
 
 // poll() runs from kbhit in tight loops: look at events only this often.
 constexpr auto kServiceInterval = milliseconds(4);
-constexpr auto kPresentInterval = milliseconds(16);  // about 60 frames a second
+// Presents at most about 60 times a second, and spend at most a fifth of the time presenting
+// where a present is slow (one core, software rendering), but show a running drawing at least
+// ten times a second.
+constexpr auto kPresentIntervalMin = milliseconds(16);
+constexpr auto kPresentIntervalMax = milliseconds(100);
+constexpr int kPresentShare = 5;
 // wait_for_key wakes this often even without events, in case the model changed.
 constexpr int kIdleWakeMs = 250;
 constexpr auto kTitleMessageTime = milliseconds(4000);
@@ -31,7 +38,11 @@ constexpr const char* kTitle = "Cardiolux";
 
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
-SDL_Texture* g_texture = nullptr;
+SDL_Texture* g_texture = nullptr;  // the picture, 640x480
+SDL_Texture* g_scaled = nullptr;   // the picture scaled by area, between whole multiples
+int g_scaled_width = 0, g_scaled_height = 0;
+screen_placement::AreaScaler g_scaler;
+std::vector<uint32_t> g_picture(model::kWidth * model::kHeight);  // through the palette
 
 bool g_quit = false;          // sticky: every later call ends the run too
 bool g_dirty = true;          // window needs repainting whatever the model says
@@ -103,6 +114,42 @@ void create_texture() {
   if (g_texture) SDL_DestroyTexture(g_texture);
   g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 model::kWidth, model::kHeight);
+  if (g_texture) SDL_SetTextureScaleMode(g_texture, SDL_ScaleModeNearest);
+  if (g_scaled) SDL_DestroyTexture(g_scaled);
+  g_scaled = nullptr;
+  g_scaled_width = g_scaled_height = 0;
+}
+
+// The texture the scaled picture goes into, made for each new size.
+SDL_Texture* scaled_texture(int width, int height) {
+  if (g_scaled && g_scaled_width == width && g_scaled_height == height) return g_scaled;
+  if (g_scaled) SDL_DestroyTexture(g_scaled);
+  g_scaled = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               width, height);
+  g_scaled_width = g_scaled ? width : 0;
+  g_scaled_height = g_scaled ? height : 0;
+  return g_scaled;
+}
+
+// Copies pixels into a streaming texture through `fill(pixels, pitch in pixels)`.
+template <class Fill>
+bool upload(SDL_Texture* texture, Fill fill) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+  fill(static_cast<uint32_t*>(pixels), pitch / static_cast<int>(sizeof(uint32_t)));
+  SDL_UnlockTexture(texture);
+  return true;
+}
+
+// Below 640x480 one-pixel lines would be lost; a window manager keeps to the minimum size we
+// set, and without one we put the window back to it.
+void keep_minimum_size() {
+  if (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(g_window, &w, &h);
+  if (w < model::kWidth || h < model::kHeight)
+    SDL_SetWindowSize(g_window, std::max(w, model::kWidth), std::max(h, model::kHeight));
 }
 
 void handle(const SDL_Event& ev) {
@@ -113,9 +160,12 @@ void handle(const SDL_Event& ev) {
     case SDL_WINDOWEVENT:
       switch (ev.window.event) {
         case SDL_WINDOWEVENT_CLOSE: g_quit = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          keep_minimum_size();
+          g_dirty = true;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: g_dirty = true; break;
@@ -151,18 +201,28 @@ void present() {
     lut[i] = 0xFF000000u | uint32_t(model::expand6(c.r)) << 16 |
              uint32_t(model::expand6(c.g)) << 8 | model::expand6(c.b);
   }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(g_texture, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < model::kHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    const uint8_t* src = &s.pixels[y * model::kWidth];
-    for (int x = 0; x < model::kWidth; ++x) row[x] = lut[src[x] & 15];
+  for (int i = 0; i < model::kWidth * model::kHeight; ++i) g_picture[i] = lut[s.pixels[i] & 15];
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(g_renderer, &width, &height) != 0) return;
+  const screen_placement::Placement p = screen_placement::place(width, height);
+  const SDL_Rect dest{p.x, p.y, p.width, p.height};
+  SDL_Texture* source = g_texture;
+  if (p.whole_multiple()) {
+    const bool ok = upload(g_texture, [](uint32_t* to, int pitch) {
+      for (int y = 0; y < model::kHeight; ++y)
+        std::copy_n(&g_picture[y * model::kWidth], model::kWidth, to + y * pitch);
+    });
+    if (!ok) return;
+  } else {
+    source = scaled_texture(p.width, p.height);
+    if (!source || !upload(source, [&](uint32_t* to, int pitch) {
+          g_scaler.scale(g_picture.data(), p.width, p.height, to, pitch);
+        }))
+      return;
   }
-  SDL_UnlockTexture(g_texture);
   SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_renderer);  // the bars around the 4:3 picture
-  SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+  SDL_RenderCopy(g_renderer, source, nullptr, &dest);
   SDL_RenderPresent(g_renderer);
 }
 
@@ -183,13 +243,19 @@ void service(bool at_once) {
   if (!present_pending()) return;
   if (!at_once && now < g_next_present) return;
   present();
-  g_next_present = now + kPresentInterval;
+  const auto done = Clock::now();
+  const auto interval = std::clamp(std::chrono::duration_cast<milliseconds>(done - now) * kPresentShare,
+                                   milliseconds(kPresentIntervalMin), milliseconds(kPresentIntervalMax));
+  g_next_present = done + interval;
 }
 
 void destroy_all() {
+  if (g_scaled) SDL_DestroyTexture(g_scaled);
   if (g_texture) SDL_DestroyTexture(g_texture);
   if (g_renderer) SDL_DestroyRenderer(g_renderer);
   if (g_window) SDL_DestroyWindow(g_window);
+  g_scaled = nullptr;
+  g_scaled_width = g_scaled_height = 0;
   g_texture = nullptr;
   g_renderer = nullptr;
   g_window = nullptr;
@@ -202,12 +268,17 @@ bool fail(std::string& error) {
   return false;
 }
 
-// The largest whole multiple of 640x480 that leaves room for decorations and panels.
+// The largest whole multiple of 640x480 that fits the usable desktop of the first display
+// with a usual title bar and border around it (a window's decorations are known only once it
+// is shown, and a window resized then would jump).
 int window_scale() {
+  constexpr int kTitleBar = 40, kBorder = 4;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
   int k = 1;
-  while ((k + 1) * model::kWidth <= 0.9 * usable.w && (k + 1) * model::kHeight <= 0.9 * usable.h) ++k;
+  while ((k + 1) * model::kWidth + 2 * kBorder <= usable.w &&
+         (k + 1) * model::kHeight + kTitleBar + kBorder <= usable.h)
+    ++k;
   return k;
 }
 
@@ -217,7 +288,6 @@ namespace backend {
 
 bool open(std::string& error) {
   if (g_window) return true;  // already open: keep the one window
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     SDL_Quit();
@@ -234,11 +304,10 @@ bool open(std::string& error) {
   g_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               k * model::kWidth, k * model::kHeight, SDL_WINDOW_RESIZABLE);
   if (!g_window) return fail(error);
+  SDL_SetWindowMinimumSize(g_window, model::kWidth, model::kHeight);
   g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
   if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
   if (!g_renderer) return fail(error);
-  // Letterboxes the picture when the window is not 4:3.
-  if (SDL_RenderSetLogicalSize(g_renderer, model::kWidth, model::kHeight) != 0) return fail(error);
   create_texture();
   if (!g_texture) return fail(error);
   SDL_StartTextInput();

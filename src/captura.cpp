@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
-#include "safe_file.h"
 #include "screen_files.h"
 #include "slots.h"
 
@@ -14,6 +14,23 @@ namespace captura {
 namespace {
 
 constexpr int kNumeroMaximo = 9999;
+
+// Why a file could not be written, in the program's own language.
+std::string razon(int codigo) {
+  switch (codigo) {
+    case EACCES:
+    case EPERM: return "permiso denegado";
+    case ENOENT: return "la carpeta no existe";
+    case ENOTDIR: return "la ruta no es una carpeta";
+    case EISDIR: return "es una carpeta";
+    case ENOSPC:
+    case EDQUOT: return "no queda espacio en el disco";
+    case EROFS: return "el disco es de solo lectura";
+    case ENAMETOOLONG: return "el nombre es demasiado largo";
+    case EIO: return "error de lectura o escritura en el disco";
+    default: return "error del sistema " + std::to_string(codigo);
+  }
+}
 
 // Claims the next free name by creating it exclusively, so two captures never share one.
 bool reservar_nombre(std::string& nombre, std::string& error) {
@@ -27,11 +44,11 @@ bool reservar_nombre(std::string& nombre, std::string& error) {
       return true;
     }
     if (errno != EEXIST) {
-      error = io_error(candidato);
+      error = std::string(candidato) + ": " + razon(errno);
       return false;
     }
   }
-  error = "no free capture name left";
+  error = "no queda ningún nombre libre";
   return false;
 }
 
@@ -39,8 +56,10 @@ bool reservar_nombre(std::string& nombre, std::string& error) {
 
 bool guardar_pantalla(std::string& nombre, std::string& error) {
   if (!reservar_nombre(nombre, error)) return false;
-  if (screen_files::write_png(nombre, {{kClaveVista, texto_fractal(fractal_actual())}}, error))
+  std::string detalle;
+  if (screen_files::write_png(nombre, {{kClaveVista, texto_fractal(fractal_actual())}}, detalle))
     return true;
+  error = nombre + ": " + razon(errno);
   ::unlink(nombre.c_str());
   return false;
 }

@@ -9,7 +9,7 @@ namespace captura {
 constexpr const char* kClaveVista = "Cardiolux fractal";
 
 // Saves the screen as `cardiolux-NNNN.png` under the next free number in the working
-// directory. Returns the file name, or false with the reason.
+// directory. Returns the file name, or false with the reason, in Spanish as the program speaks.
 bool guardar_pantalla(std::string& nombre, std::string& error);
 
 // What the window title shows after the capture key.

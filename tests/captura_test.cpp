@@ -61,7 +61,9 @@ TEST(Capture, AFailureSaysWhyAndLeavesNothing) {
     std::string name, error;
     EXPECT_FALSE(captura::guardar_pantalla(name, error));
     EXPECT_NE(error.find("cardiolux-0001.png"), std::string::npos) << error;
-    EXPECT_EQ(captura::guardar_para_titulo().rfind("no se pudo guardar la captura: ", 0), 0u);
+    EXPECT_EQ(captura::guardar_para_titulo(),
+              "no se pudo guardar la captura: cardiolux-0001.png: la carpeta no existe")
+        << "every word of it in Spanish";
     std::filesystem::current_path(before);
   }
 }

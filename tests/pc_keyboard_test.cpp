@@ -76,7 +76,7 @@ TEST(PcKeyboard, EveryKeyOfTheCommandMapAndItsModifiedCodes) {
       // Shift, Ctrl and Alt as the console gives them.
       {"Shift+F2", kF2, kShift, ext(0x55)}, {"Shift+F12", kF12, kShift, ext(0x88)},
       {"Shift+Tab", kTab, kShift, ext(0x0F)}, {"Shift+PgUp", kPgUp, kShift, ext(0x49)},
-      {"Ctrl+F1", kF1, kCtrl, ext(0x5E)},   {"Ctrl+Right", kRight, kCtrl, ext(0x74)},
+      {"Ctrl+F1", kF1, kCtrl, ext(0x5E)},   {"Alt+Ctrl+F5: Alt wins", kF5, {false, true, true}, ext(0x6C)},   {"Ctrl+Right", kRight, kCtrl, ext(0x74)},
       {"Ctrl+Left", kLeft, kCtrl, ext(0x73)}, {"Ctrl+PgUp", kPgUp, kCtrl, ext(0x84)},
       {"Ctrl+PgDn", kPgDn, kCtrl, ext(0x76)}, {"Ctrl+Up", kUp, kCtrl, ext(0x8D)},
       {"Ctrl+A", kA, kCtrl, plain(1)},      {"Ctrl+M is Enter's code", kM, kCtrl, plain(13)},
@@ -107,11 +107,65 @@ TEST(PcKeyboard, EveryKeyOfTheCommandMapAndItsModifiedCodes) {
   }
 }
 
+TEST(PcKeyboard, FunctionCursorAndKeypadKeysWithEveryModifier) {
+  // The console's extended codes, by key: plain, Shift, Ctrl, Alt.
+  struct Row {
+    const char* key;
+    int usage;
+    int plain, shift, ctrl, alt;  // scan codes after the 0; -1: the plain code instead
+  };
+  const Row rows[] = {
+      {"F1", 58, 0x3B, 0x54, 0x5E, 0x68},  {"F2", 59, 0x3C, 0x55, 0x5F, 0x69},
+      {"F3", 60, 0x3D, 0x56, 0x60, 0x6A},  {"F4", 61, 0x3E, 0x57, 0x61, 0x6B},
+      {"F6", 63, 0x40, 0x59, 0x63, 0x6D},  {"F7", 64, 0x41, 0x5A, 0x64, 0x6E},
+      {"F8", 65, 0x42, 0x5B, 0x65, 0x6F},  {"F9", 66, 0x43, 0x5C, 0x66, 0x70},
+      {"F10", 67, 0x44, 0x5D, 0x67, 0x71}, {"F11", 68, 0x85, 0x87, 0x89, 0x8B},
+      {"F12", 69, 0x86, 0x88, 0x8A, 0x8C}, {"Ins", 73, 0x52, 0x52, 0x92, 0xA2},
+      {"Home", 74, 0x47, 0x47, 0x77, 0x97}, {"PgUp", 75, 0x49, 0x49, 0x84, 0x99},
+      {"Del", 76, 0x53, 0x53, 0x93, 0xA3}, {"End", 77, 0x4F, 0x4F, 0x75, 0x9F},
+      {"PgDn", 78, 0x51, 0x51, 0x76, 0xA1}, {"Right", 79, 0x4D, 0x4D, 0x74, 0x9D},
+      {"Left", 80, 0x4B, 0x4B, 0x73, 0x9B}, {"Down", 81, 0x50, 0x50, 0x91, 0xA0},
+      {"Up", 82, 0x48, 0x48, 0x8D, 0x98},
+  };
+  for (const Row& r : rows) {
+    const Modifiers mods[] = {kNone, kShift, kCtrl, kAlt};
+    const int want[] = {r.plain, r.shift, r.ctrl, r.alt};
+    for (int m = 0; m < 4; ++m) {
+      const Code got = pc_keyboard::translate(r.usage, mods[m]).code;
+      EXPECT_TRUE(got == ext(want[m])) << r.key << " with modifier " << m << ": " << describe(got);
+    }
+  }
+  // F5 alone: Ctrl+F5 is the capture key.
+  EXPECT_TRUE(pc_keyboard::translate(kF5, kShift).code == ext(0x58));
+  EXPECT_TRUE(pc_keyboard::translate(kF5, kAlt).code == ext(0x6C));
+
+  // The keypad digits 1 to 9, 0 and its point: cursor codes with Num Lock off (Ctrl: the
+  // Ctrl codes of those), typed digits with it on; keypad Enter is Enter.
+  const int keypad_plain[] = {0x4F, 0x50, 0x51, 0x4B, -1, 0x4D, 0x47, 0x48, 0x49, 0x52, 0x53};
+  const int keypad_ctrl[] = {0x75, 0x91, 0x76, 0x73, 0x8F, 0x74, 0x77, 0x8D, 0x84, 0x92, 0x93};
+  for (int i = 0; i < 11; ++i) {
+    const int usage = 89 + i;
+    const Code off = pc_keyboard::translate(usage, kNone).code;
+    EXPECT_TRUE(keypad_plain[i] < 0 ? off == kNothing : off == ext(keypad_plain[i])) << "keypad " << i;
+    EXPECT_TRUE(pc_keyboard::translate(usage, kCtrl).code == ext(keypad_ctrl[i])) << "keypad " << i;
+    EXPECT_TRUE(pc_keyboard::translate(usage, kNumLock).code == kText) << "keypad " << i;
+  }
+  EXPECT_TRUE(pc_keyboard::translate(kKpEnter, kNumLock).code == plain(13));
+  EXPECT_TRUE(pc_keyboard::translate(kKpEnter, kCtrl).code == plain(10));
+
+  // Ctrl with the bracket and backslash keys gives 27 to 29.
+  EXPECT_TRUE(pc_keyboard::translate(47, kCtrl).code == plain(27));
+  EXPECT_TRUE(pc_keyboard::translate(49, kCtrl).code == plain(28));
+  EXPECT_TRUE(pc_keyboard::translate(48, kCtrl).code == plain(29));
+}
+
 TEST(PcKeyboard, ThePlatformKeepsFullscreenAndCaptureForItself) {
   EXPECT_EQ(pc_keyboard::translate(kEnter, kAlt).action, Press::toggle_fullscreen);
   EXPECT_EQ(pc_keyboard::translate(kKpEnter, kAlt).action, Press::toggle_fullscreen);
   EXPECT_EQ(pc_keyboard::translate(kPrintScreen, kNone).action, Press::capture_screen);
   EXPECT_EQ(pc_keyboard::translate(kPrintScreen, kShift).action, Press::capture_screen);
+  EXPECT_EQ(pc_keyboard::translate(kF5, kCtrl).action, Press::capture_screen);
+  EXPECT_EQ(pc_keyboard::translate(kF5, {true, true, false}).action, Press::capture_screen);
 }
 
 TEST(PcKeyboard, TypedCharactersInCodePage437) {

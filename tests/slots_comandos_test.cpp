@@ -288,7 +288,7 @@ TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndSaysSo) {
       else ejecutar(salvar_fractal, '7', teclas);
       if (std::string(teclas) == "Enter") {
         EXPECT_EQ(screen_text::read_text(225, 230, 24, 12), " ¡Fractal  7 no salvado!") << c.que;
-        EXPECT_EQ(screen_text::read_text(225, 243, 19, 9), "    Pulse una tecla") << c.que;
+        EXPECT_EQ(screen_text::read_text(225, 243, 19, 9), "    Pulsa una tecla") << c.que;
       } else {
         EXPECT_EQ(explorer::screen(), picture) << c.que << ": closed by any key";
         EXPECT_TRUE(key_buffer::empty()) << c.que << ": the key consumed whole";

@@ -1,5 +1,7 @@
 #include "column_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -301,6 +303,9 @@ void mandel_set_threads(int n) { g_threads_wanted.store(n > 0 ? n : 0); }
 int mandel_threads() {
   const int n = g_threads_wanted.load();
   if (n > 0) return n;
+  // The processors this process may run on (taskset, a container's CPU set), not the machine's.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 

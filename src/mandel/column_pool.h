@@ -14,7 +14,7 @@
 #include "kernels.h"
 
 // Threads computing the next drawings, the one that paints included (it computes while it
-// would wait); 0, the default, means one per hardware thread.
+// would wait); 0, the default, means one per processor the process may run on.
 void mandel_set_threads(int n);
 int mandel_threads();  // the count the next drawing uses
 

@@ -10,7 +10,7 @@ void avisar_no_salvado(const std::string& aviso) {
   if (!show_dialog(220, 225, 420, 255, 12, 0)) return;
   outtextxy(225, 230, aviso.c_str());
   setcolor(9);
-  outtextxy(225, 243, "    Pulse una tecla");
+  outtextxy(225, 243, "    Pulsa una tecla");
   if (getch() == 0) getch();
   hide_dialog(220, 225);
 }

@@ -66,7 +66,44 @@ step coarser-grid "Next" "PgDn"
 # no scheme, no move, and no letter typed alongside.
 step modified-keys "alt+x shift+F2 ctrl+Right alt+z" "Alt+X Shift+F2 Ctrl+Right Alt+Z"
 step zoom-in "Return" "Enter"
+step ctrl-m-is-enter "z ctrl+m" "Z Enter"
+
+# Ctrl+F5 saves the screen as Print Screen does, without the program seeing a key.
+timeout 10 xdotool key --window "$window" ctrl+F5
+for _ in $(seq 100); do [[ -s "$work/cardiolux-0001.png" ]] && break; sleep 0.1; done
+[[ $(compare -metric AE "$work/cardiolux-0001.png" "$work/want-ctrl-m-is-enter.png" null: 2>&1) == 0 ]] ||
+  { echo "not ok - Ctrl+F5 wrote no capture of the screen"; exit 1; }
+echo "ok - Ctrl+F5 captures the screen"
+
+# A box on black, then its one-pixel outline at sizes between whole multiples: every side
+# and every point carries the same ink, and a window made too small comes back to 640x480.
+mkdir -p "$work/fra"
+printf 'MANDELBROT\r\nx1=-0.2\r\ny1=-0.1\r\nx2=0.05\r\ny2=0.1\r\na1=1\r\np1=2\r\na2=3\r\np2=4\r\na3=5\r\np3=0\r\nlm=64\r\n' \
+  >"$work/fra/9.fra"
+step inside-the-set "f 9" "F 9"
 step exit-question "Escape" "Esc"
+timeout 10 xdotool windowmove "$window" 0 0
+for size in 960x720 1000x750 1024x768; do
+  timeout 10 xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+  verdict=""
+  for _ in $(seq 100); do
+    timeout 10 import -window "$window" "PNG24:$work/scaled.png" 2>/dev/null || true
+    if [[ $(identify -format '%wx%h' "$work/scaled.png" 2>/dev/null) == "$size" ]]; then
+      verdict=$("$build_dir/cardiolux_line_ink" "$work/scaled.png" "$work/want-exit-question.png" 215 225 430 255) && break
+    fi
+    sleep 0.1
+  done
+  [[ $verdict == even* ]] || { echo "not ok - lines at $size: $verdict"; exit 1; }
+  echo "ok - even lines at $size ($verdict)"
+done
+timeout 10 xdotool windowsize "$window" 320 240
+for _ in $(seq 100); do
+  geometry=$(timeout 10 xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+  [[ $geometry == 640x480 ]] && break
+  sleep 0.1
+done
+[[ $geometry == 640x480 ]] || { echo "not ok - a window made 320x240 stays $geometry"; exit 1; }
+echo "ok - the window never gets smaller than 640x480"
 
 xdotool key --window "$window" S 2>/dev/null || true  # the window may be gone before the key is released
 status=0

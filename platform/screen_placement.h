@@ -1,0 +1,39 @@
+// Where the 640x480 picture goes in a window, and how it is scaled there with even pixels: as
+// large as fits at 4:3, centred with bars. At a whole multiple every pixel is an exact square
+// block; between multiples each window pixel is the average of the picture over the area it
+// covers, so every picture pixel covers the same area, every one-pixel line carries the same
+// ink wherever it stands, and none is lost.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace screen_placement {
+
+struct Placement {
+  int x, y, width, height;  // the picture's rectangle in the window
+  bool whole_multiple() const;
+};
+
+// For a window (or drawable) of `width` x `height` device pixels, at least 640x480.
+Placement place(int width, int height);
+
+// Scales a 640x480 picture of 0xAARRGGBB pixels to width x height by area, row by row into
+// `out` (`pitch` pixels apart). The weights of each size are computed once and kept.
+class AreaScaler {
+ public:
+  void scale(const uint32_t* picture, int width, int height, uint32_t* out, int pitch);
+
+ private:
+  struct Tap {
+    int first;            // the first source pixel the output pixel covers
+    uint32_t w0, w1;      // its share and the next one's, in 1/256ths summing to 256
+  };
+  static std::vector<Tap> taps(int source, int target);
+
+  int width_ = 0, height_ = 0;
+  std::vector<Tap> columns_, rows_;
+  std::vector<uint32_t> row0_, row1_;  // two source rows resampled across, per channel
+};
+
+}  // namespace screen_placement
