@@ -4,30 +4,20 @@
 #include "pgm_writer.h"
 
 namespace screen_files {
-namespace {
-
-// The screen's row y through the palette, as 8-bit RGB.
-void screen_row(int y, uint8_t* rgb) {
-  const model::State& s = model::state();
-  for (int x = 0; x < model::kWidth; ++x) {
-    const model::Rgb6 c = s.palette[s.pixels[y * model::kWidth + x] & 15];
-    rgb[x * 3 + 0] = model::expand6(c.r);
-    rgb[x * 3 + 1] = model::expand6(c.g);
-    rgb[x * 3 + 2] = model::expand6(c.b);
+png_io::Palette window_palette() {
+  png_io::Palette palette;
+  for (int i = 0; i < 16; ++i) {
+    const model::Rgb6 c = model::state().palette[i];
+    palette[i] = {model::expand6(c.r), model::expand6(c.g), model::expand6(c.b)};
   }
+  return palette;
 }
-
-}  // namespace
 
 bool write_png(const std::string& path, const png_io::TextChunks& text, std::string& error) {
   png_io::Writer writer;
-  if (!writer.open(path, model::kWidth, model::kHeight, text, error)) return false;
-  uint8_t row[model::kWidth * 3];
-  for (int y = 0; y < model::kHeight; ++y) {
-    screen_row(y, row);
-    if (!writer.write_row(row, error)) return false;
-  }
-  return writer.finish(error);
+  const auto& pixels = model::state().pixels;
+  return writer.open_indexed(path, model::kWidth, model::kHeight, window_palette(), text, error) &&
+         writer.write_rows(pixels.data(), model::kHeight, error) && writer.finish(error);
 }
 
 bool write_pgm(const std::string& path, std::string& error) {

@@ -4,13 +4,16 @@
 
 #include <string>
 
-#include "png_io.h"
+#include "png_writer.h"
 
 namespace screen_files {
 
-// The screen as an 8-bit RGB PNG 640x480, with optional tEXt chunks. On failure returns false
-// and says why.
+// The screen as a 4-bit indexed PNG 640x480, its 16 palette entries as the window shows them,
+// with optional tEXt chunks. On failure returns false and says why.
 bool write_png(const std::string& path, const png_io::TextChunks& text, std::string& error);
+
+// The palette as the window shows it: each 6-bit component expanded to 8 bits.
+png_io::Palette window_palette();
 
 // The palette entry numbers as a binary PGM with maxval 15.
 bool write_pgm(const std::string& path, std::string& error);

@@ -32,7 +32,8 @@ TEST(Capture, SavesTheScreenAsShownWithTheViewUnderTheNextFreeName) {
   ASSERT_TRUE(read_png(name, png));
   ASSERT_EQ(png.width, 640u);
   ASSERT_EQ(png.height, 480u);
-  ASSERT_EQ(png.color_type, PNG_COLOR_TYPE_RGB);
+  ASSERT_EQ(png.color_type, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(png.bit_depth, 4) << "16 entries in 4 bits";
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
       const model::Rgb6 c = palette[screen[y * 640 + x]];

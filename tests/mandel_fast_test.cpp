@@ -89,27 +89,28 @@ TEST_F(MandelFast, AKeyStopsAfterTheSameColumnAndTheNextDrawingIsWhole) {
   expect_same({progressive, progressive}, "a@100");
 }
 
-TEST_F(MandelFast, ABandOfRowsGivesThoseRowsOfTheWholePicture) {
+TEST_F(MandelFast, ATileGivesItsPartOfTheWholePicture) {
   constexpr int kColumns = 24, kRows = 18, kLimit = 3000;
   const double step_x = (kDeep.x2 - kDeep.x1) / (kColumns - 1);
   const double step_y = (kDeep.y2 - kDeep.y1) / (kRows - 1);
-  // Escape steps by (column, picture row) of rows top .. top + rows - 1.
-  auto escapes = [&](int top, int rows, std::map<std::pair<int, int>, int>& into) {
-    column_pool::start({kColumns, rows, kDeep.x1, kDeep.y2, step_x, step_y, top}, kLimit, kLimit);
-    for (int k = 0; k < kColumns; ++k) {
+  // Escape steps by (picture column, picture row) of a tile.
+  auto escapes = [&](int left, int columns, int top, int rows, std::map<std::pair<int, int>, int>& into) {
+    column_pool::start({columns, rows, kDeep.x1, kDeep.y2, step_x, step_y, top, left}, kLimit, kLimit);
+    for (int k = 0; k < columns; ++k) {
       const column_pool::Escapes e = column_pool::wait_column(k, kLimit);
-      for (int i = 0; i < e.count; ++i) into[{k, top + e.begin[i].row}] = e.begin[i].steps;
+      for (int i = 0; i < e.count; ++i) into[{left + k, top + e.begin[i].row}] = e.begin[i].steps;
     }
     column_pool::finish();
   };
   for (MandelDispatch d : kernels()) {
     mandel_set_dispatch(d);
-    std::map<std::pair<int, int>, int> whole, bands;
-    escapes(0, kRows, whole);
-    escapes(0, 7, bands);
-    escapes(7, kRows - 7, bands);
+    std::map<std::pair<int, int>, int> whole, tiles;
+    escapes(0, kColumns, 0, kRows, whole);
+    escapes(0, kColumns, 0, 7, tiles);        // a band of rows
+    escapes(0, 5, 7, kRows - 7, tiles);       // and tiles of the rest
+    escapes(5, kColumns - 5, 7, kRows - 7, tiles);
     EXPECT_FALSE(whole.empty());
-    EXPECT_EQ(bands, whole) << mandel_dispatch_name(d);
+    EXPECT_EQ(tiles, whole) << mandel_dispatch_name(d);
   }
 }
 

@@ -113,6 +113,8 @@ TEST(Render, BadInputsAndOptionsAreRefusedAndWriteNothing) {
       {"fra/7.fra -o fra/7.fra", 2},
       {"fra/7.fra -o out.png --pgm ./fra/../fra/7.fra", 2},
       {"fra/7.fra -o - --pgm -", 2},
+      {"fra/7.fra -o out.png --supersample 5", 2},
+      {"fra/7.fra -o out.png --supersample 2 --pgm e.pgm", 2},
       {"fra/7.fra -o out.png --style 2", 2},
       {"fra/7.fra -o out.png --frobnicate", 2},
       {"fra/7.fra -o", 2},
@@ -149,6 +151,26 @@ TEST(Render, ReadsTheViewFromAnyKindOfTextChunk) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(files::read("got.pgm"), files::read("want.pgm"));
   }
+}
+
+TEST(Render, ASupersampledPrintIsTheBoxFilteredPictureAtTwiceTheSize) {
+  // Tall enough for several bands: a seam between them would show as a row that differs.
+  files::TempDir dir;
+  files::write(dir / "fra/7.fra", fractal_file("x1=-0.8\r\ny1=0.05\r\nx2=-0.7\r\ny2=0.2\r\n", 700));
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --size 48x300 --supersample 2 -o small.png").status, 0);
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --size 96x600 -o big.png").status, 0);
+  DecodedPng small, big;
+  ASSERT_TRUE(read_png(dir / "small.png", small));
+  ASSERT_TRUE(read_png(dir / "big.png", big));
+  EXPECT_EQ(small.color_type, PNG_COLOR_TYPE_RGB);
+  ASSERT_EQ(small.height, 300u);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 48; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int sum = big.rows[2 * y][6 * x + c] + big.rows[2 * y][6 * x + 3 + c] +
+                        big.rows[2 * y + 1][6 * x + c] + big.rows[2 * y + 1][6 * x + 3 + c];
+        ASSERT_EQ(small.rows[y][3 * x + c], (sum + 2) / 4) << x << "," << y;
+      }
 }
 
 TEST(Render, AnySizeShowsTheCornersOfTheView) {

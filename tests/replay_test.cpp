@@ -79,8 +79,8 @@ TEST(Dump, PngDecodesToTheScreenThroughThePalette) {
   ASSERT_TRUE(read_png(tmp / "s.png", png));
   ASSERT_EQ(png.width, 640u);
   ASSERT_EQ(png.height, 480u);
-  EXPECT_EQ(png.bit_depth, 8);
-  EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(png.bit_depth, 4);
+  EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_PALETTE);
   EXPECT_EQ(png.text["Comment"], "hola");
   EXPECT_EQ(png.text["View"], "{\"x\":-0.5}");
 

@@ -24,7 +24,8 @@
 #include "files.h"
 #include "headless.h"
 #include "model.h"
-#include "png_io.h"
+#include "png_reader.h"
+#include "png_writer.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -186,10 +187,8 @@ Rgb shrink(const Rgb& full) {
 
 bool write_rgb(const fs::path& path, const Rgb& rgb, int width, int height, std::string& error) {
   png_io::Writer writer;
-  if (!writer.open(path.string(), width, height, {}, error)) return false;
-  for (int y = 0; y < height; ++y)
-    if (!writer.write_row(&rgb[static_cast<size_t>(y) * width * 3], error)) return false;
-  return writer.finish(error);
+  return writer.open_rgb(path.string(), width, height, {}, error) &&
+         writer.write_rows(rgb.data(), height, error) && writer.finish(error);
 }
 
 // The stored picture, or empty when it is missing or not one of ours.

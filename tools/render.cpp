@@ -8,37 +8,39 @@
 #include <vector>
 
 #include "captura.h"
-#include "column_pool.h"
+#include "band_renderer.h"
 #include "fractal.h"
 #include "mandel.h"
 #include "model.h"
 #include "ondas_color.h"
 #include "pgm_writer.h"
-#include "png_io.h"
+#include "png_reader.h"
+#include "png_writer.h"
 #include "safe_file.h"
 #include "slots.h"
 
 namespace {
 
 constexpr int kMinWidth = 16, kMinHeight = 12, kMaxWidth = 16384, kMaxHeight = 12288;
-// Points computed at once: bounds the memory whatever the picture's size.
-constexpr long kBandPoints = 1 << 18;
 
 const char* kUsage =
     "usage: cardiolux-render INPUT [-o OUT.png] [--size WxH] [--style 0|1] [--pgm OUT.pgm]\n"
+    "                        [--supersample N]\n"
     "  INPUT      a fractal slot file (fra/7.fra) or a PNG saved with Print Screen\n"
     "  -o         the PNG to write (default: INPUT's name with -WxH.png; - for the\n"
     "             standard output)\n"
     "  --size     16x12 up to 16384x12288 (default 640x480)\n"
     "  --style    colouring style: 0 (period 15) or 1 (up and down, period 28; default)\n"
     "  --pgm      also write the palette entry numbers as a binary PGM\n"
+    "  --supersample  1 to 4: compute N x N points per pixel and average their colours\n"
+    "             (an 8-bit RGB PNG then; without it a 4-bit PNG of the 16 entries)\n"
     "examples:\n"
     "  cardiolux-render fra/7.fra --size 3840x2880 -o big.png\n"
     "  cardiolux-render cardiolux-0001.png --style 0\n";
 
 struct Options {
   std::string input, png, pgm;
-  int width = 640, height = 480, style = 1;
+  int width = 640, height = 480, style = 1, supersample = 1;
 };
 
 // Thrown to end the run: the writers' destructors then remove what was not finished.
@@ -84,6 +86,11 @@ Options parse_options(int argc, char** argv) {
       const std::string size = value();
       if (!parse_size(size, o.width, o.height))
         refuse(2, "bad size '" + size + "': from 16x12 up to 16384x12288");
+    } else if (arg == "--supersample") {
+      const std::string factor = value();
+      if (factor.size() != 1 || factor[0] < '1' || factor[0] > '4')
+        refuse(2, "bad supersample '" + factor + "': 1 to 4");
+      o.supersample = factor[0] - '0';
     } else if (arg == "--style") {
       const std::string style = value();
       if (style != "0" && style != "1") refuse(2, "bad style '" + style + "': 0 or 1");
@@ -98,6 +105,8 @@ Options parse_options(int argc, char** argv) {
   }
   if (o.input.empty()) refuse(2, "no input (see --help)");
   if (o.png == "-" && o.pgm == "-") refuse(2, "only one output can go to standard output (-)");
+  if (o.supersample > 1 && !o.pgm.empty())
+    refuse(2, "--pgm holds palette entries, which a supersampled print has none of");
   if (o.png.empty()) {
     std::string stem = o.input;
     const auto slash = stem.rfind('/'), dot = stem.rfind('.');
@@ -129,16 +138,33 @@ ValoresFractal read_view(const std::string& input) {
   return v;
 }
 
-// Entry 0 black, entries 1 to 15 from the file's colour waves, as 8-bit RGB.
-std::vector<uint8_t> generated_palette(const ValoresPaleta& p) {
-  std::vector<uint8_t> rgb(16 * 3, 0);
+// Entry 0 black, entries 1 to 15 from the file's colour waves, as the window shows them.
+png_io::Palette generated_palette(const ValoresPaleta& p) {
+  png_io::Palette palette{};
   for (int k = 1; k <= 15; ++k) {
     const ColorOnda c = color_de_ondas(p, k);
-    rgb[k * 3 + 0] = model::expand6(static_cast<uint8_t>(c.r));
-    rgb[k * 3 + 1] = model::expand6(static_cast<uint8_t>(c.g));
-    rgb[k * 3 + 2] = model::expand6(static_cast<uint8_t>(c.b));
+    palette[k] = {model::expand6(static_cast<uint8_t>(c.r)), model::expand6(static_cast<uint8_t>(c.g)),
+                  model::expand6(static_cast<uint8_t>(c.b))};
   }
-  return rgb;
+  return palette;
+}
+
+// Each output pixel the rounded average of the n x n pixels it stands for, as 8-bit RGB.
+void average(const uint8_t* entries, size_t stride, int width, int rows, int n,
+             const png_io::Palette& palette, std::vector<uint8_t>& rgb) {
+  const int area = n * n;
+  rgb.assign(static_cast<size_t>(width) * rows * 3, 0);
+  for (int r = 0; r < rows; ++r)
+    for (int x = 0; x < width; ++x) {
+      int sum[3] = {0, 0, 0};
+      for (int dy = 0; dy < n; ++dy)
+        for (int dx = 0; dx < n; ++dx) {
+          const png_io::Rgb8 c = palette[entries[static_cast<size_t>(r * n + dy) * stride + x * n + dx]];
+          sum[0] += c.r, sum[1] += c.g, sum[2] += c.b;
+        }
+      for (int ch = 0; ch < 3; ++ch)
+        rgb[(static_cast<size_t>(r) * width + x) * 3 + ch] = static_cast<uint8_t>((sum[ch] + area / 2) / area);
+    }
 }
 
 void show_progress(int done, int total) {
@@ -153,40 +179,38 @@ void show_progress(int done, int total) {
 
 void render(const Options& o) {
   const ValoresFractal v = read_view(o.input);
-  const std::vector<uint8_t> palette = generated_palette(v.paleta);
-
-  // Column 0 shows x1 and the last column x2; row 0 shows y2 and the last row y1, as the
-  // explorer's 639 and 479 divisors do at 640x480.
-  const double step_x = (v.x2 - v.x1) / (o.width - 1);
-  const double step_y = (v.y2 - v.y1) / (o.height - 1);
-  const int band_rows = static_cast<int>(std::max<long>(1, std::min<long>(o.height, kBandPoints / o.width)));
+  const png_io::Palette palette = generated_palette(v.paleta);
+  const int n = o.supersample;
+  // Computed at n times the size: column 0 shows x1 and the last column x2, row 0 shows y2 and
+  // the last row y1, as the explorer's 639 and 479 divisors do at 640x480.
+  const band_renderer::Print print{v.x1, v.y1, v.x2, v.y2, o.width * n, o.height * n, v.limite};
+  std::vector<uint8_t> entry_of_steps(v.limite + 1, 0);
+  for (int steps = 1; steps <= v.limite; ++steps)
+    entry_of_steps[steps] = static_cast<uint8_t>(color_de_pasos(steps, o.style));
 
   std::string error;
   png_io::Writer png;
-  if (!png.open(o.png, o.width, o.height, {}, error)) refuse(1, error);
+  const bool opened = n == 1 ? png.open_indexed(o.png, o.width, o.height, palette, {}, error)
+                             : png.open_rgb(o.png, o.width, o.height, {}, error);
+  if (!opened) refuse(1, error);
   PgmWriter pgm;
   if (!o.pgm.empty() && !pgm.open(o.pgm, o.width, o.height, error)) refuse(1, error);
 
+  // While band k is compressed on the writer's threads, band k + 1 is computed.
   const bool progress = ::isatty(STDERR_FILENO);
-  std::vector<uint8_t> band(static_cast<size_t>(band_rows) * o.width);
-  std::vector<uint8_t> rgb(static_cast<size_t>(o.width) * 3);
+  const int band_rows = std::max(1, band_renderer::kTileRows / n);
+  const size_t stride = band_renderer::row_stride(print.width);
+  std::vector<uint8_t> entries(stride * band_rows * n), rgb;
   for (int top = 0; top < o.height; top += band_rows) {
     const int rows = std::min(band_rows, o.height - top);
-    column_pool::start({o.width, rows, v.x1, v.y2, step_x, step_y, top}, v.limite, v.limite);
-    std::fill(band.begin(), band.end(), 0);
-    for (int k = 0; k < o.width; ++k) {
-      const column_pool::Escapes e = column_pool::wait_column(k, v.limite);
-      for (int i = 0; i < e.count; ++i)
-        if (e.begin[i].steps < v.limite)
-          band[static_cast<size_t>(e.begin[i].row) * o.width + k] =
-              static_cast<uint8_t>(color_de_pasos(e.begin[i].steps, o.style));
-    }
-    column_pool::finish();
-    for (int r = 0; r < rows; ++r) {
-      const uint8_t* entries = &band[static_cast<size_t>(r) * o.width];
-      for (int x = 0; x < o.width; ++x) std::memcpy(&rgb[x * 3], &palette[entries[x] * 3], 3);
-      if (!png.write_row(rgb.data(), error)) refuse(1, error);
-      if (!o.pgm.empty() && !pgm.write(entries, o.width, error)) refuse(1, error);
+    band_renderer::compute_rows(print, top * n, rows * n, entry_of_steps.data(), entries.data(), stride);
+    if (n == 1) {
+      for (int r = 0; !o.pgm.empty() && r < rows; ++r)
+        if (!pgm.write(&entries[r * stride], o.width, error)) refuse(1, error);
+      if (!png.write_band(entries, rows, stride, error)) refuse(1, error);
+    } else {
+      average(entries.data(), stride, o.width, rows, n, palette, rgb);
+      if (!png.write_band(rgb, rows, static_cast<size_t>(o.width) * 3, error)) refuse(1, error);
     }
     if (progress) show_progress(top + rows, o.height);
   }

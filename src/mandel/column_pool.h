@@ -20,12 +20,14 @@ int mandel_threads();  // the count the next drawing uses
 
 namespace column_pool {
 
-// Rows `top` .. top + rows - 1 of a picture; the escapes give rows counted from `top`.
+// Rows `top` .. top + rows - 1 and columns `left` .. left + columns - 1 of a picture; columns
+// and the escapes' rows are counted from there.
 struct Grid {
   int columns, rows;
-  double x1, y2;          // c of column 0 (real part) and of picture row 0 (imaginary part)
-  double step_x, step_y;  // c of column k, row p: (k * step_x + x1, y2 - (top + p) * step_y)
+  double x1, y2;          // c of picture column 0 (real part) and of picture row 0 (imaginary part)
+  double step_x, step_y;  // c of column k, row p: ((left + k) * step_x + x1, y2 - (top + p) * step_y)
   int top = 0;
+  int left = 0;
 };
 
 struct Escapes {
@@ -33,8 +35,15 @@ struct Escapes {
   int count;
 };
 
+// Takes each column's escapes once it is computed through `last`, on the thread that computed
+// it, before the column counts as done; columns come in any order, each once.
+struct Sink {
+  void (*put)(void* context, int column, const MandelEscape* escapes, int count) = nullptr;
+  void* context = nullptr;
+};
+
 // Starts a job (the previous one must be finished); 1 <= first <= last.
-void start(const Grid& grid, int first, int last, int order = 0);
+void start(const Grid& grid, int first, int last, int order = 0, Sink sink = {});
 
 // Called once per wait_column and every few milliseconds while the painting thread waits or
 // computes, so that a window stays responsive; it may throw, and finish() still leaves the

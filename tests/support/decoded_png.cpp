@@ -13,12 +13,15 @@ bool read_png(const std::string& path, DecodedPng& out) {
     return false;
   }
   png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_read_info(png, info);
   png_get_IHDR(png, info, &out.width, &out.height, &out.bit_depth, &out.color_type, nullptr,
                nullptr, nullptr);
-  png_bytepp rows = png_get_rows(png, info);
+  png_set_expand(png);  // the colours a viewer shows: a palette picture as 8-bit RGB
+  png_read_update_info(png, info);
   const size_t row_bytes = png_get_rowbytes(png, info);
-  for (png_uint_32 y = 0; y < out.height; ++y) out.rows.emplace_back(rows[y], rows[y] + row_bytes);
+  out.rows.assign(out.height, std::vector<uint8_t>(row_bytes));
+  for (auto& row : out.rows) png_read_row(png, row.data(), nullptr);
+  png_read_end(png, info);
   png_textp text = nullptr;
   const int count = png_get_text(png, info, &text, nullptr);
   for (int i = 0; i < count; ++i)  // iTXt chunks keep their length in itxt_length

@@ -38,10 +38,10 @@ double ink(int column, int row, bool vertical) {
 
 int main(int argc, char** argv) {
   DecodedPng reference;
-  if (argc != 7 || !read_png(argv[1], shot) || !read_png(argv[2], reference) ||
-      shot.color_type != PNG_COLOR_TYPE_RGB || shot.bit_depth != 8 || reference.width != 640 ||
-      reference.color_type != PNG_COLOR_TYPE_RGB) {
-    std::fprintf(stderr, "usage: line_ink SHOT.png REFERENCE.png X1 Y1 X2 Y2 (8-bit RGB pictures)\n");
+  auto rgb = [](const DecodedPng& png) { return !png.rows.empty() && png.rows[0].size() == png.width * 3; };
+  if (argc != 7 || !read_png(argv[1], shot) || !read_png(argv[2], reference) || !rgb(shot) ||
+      !rgb(reference) || reference.width != 640) {
+    std::fprintf(stderr, "usage: line_ink SHOT.png REFERENCE.png X1 Y1 X2 Y2 (RGB or palette pictures)\n");
     return 2;
   }
   const int x1 = std::atoi(argv[3]), y1 = std::atoi(argv[4]), x2 = std::atoi(argv[5]), y2 = std::atoi(argv[6]);

@@ -1,0 +1,288 @@
+#include "png_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace png_io {
+namespace {
+
+constexpr int kLevel = 3;
+constexpr int kMaxThreads = 4;
+
+bool valid_key(const std::string& key) {
+  if (key.empty() || key.size() > 79) return false;
+  for (unsigned char c : key)
+    if (c < 32 || (c > 126 && c < 161)) return false;
+  return key.front() != ' ' && key.back() != ' ' && key.find("  ") == std::string::npos;
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// Raw deflate of one band; a sync flush ends it on a byte boundary so that the next band's
+// blocks can follow, and the last band ends the stream.
+std::vector<uint8_t> deflate_band(const std::vector<uint8_t>& input, bool last) {
+  std::vector<uint8_t> out;
+  z_stream z{};
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return out;
+  out.resize(deflateBound(&z, input.size()) + 16);
+  z.next_in = const_cast<Bytef*>(input.data());
+  z.avail_in = static_cast<uInt>(input.size());
+  for (;;) {
+    z.next_out = out.data() + z.total_out;
+    z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+    const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (status == Z_STREAM_END || (!last && status == Z_OK && z.avail_out > 0)) break;
+    if (status != Z_OK && status != Z_BUF_ERROR) {
+      out.clear();
+      deflateEnd(&z);
+      return out;
+    }
+    out.resize(out.size() * 2);
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+}  // namespace
+
+struct Writer::Band {
+  std::vector<uint8_t> input, output;  // rows as given; their zlib data
+  int rows = 0;
+  size_t stride = 0;                    // of the rows in `input`
+  size_t length = 0;                    // of the rows filtered
+  bool last = false;
+  bool started = false, done = false;
+  uint32_t adler = 1;
+};
+
+Writer::Writer() = default;
+
+Writer::~Writer() {
+  stop_threads();
+  file_.abandon();
+}
+
+bool Writer::open_indexed(const std::string& path, int width, int height, const Palette& palette,
+                          const TextChunks& text, std::string& error) {
+  return open(path, width, height, &palette, text, error);
+}
+
+bool Writer::open_rgb(const std::string& path, int width, int height, const TextChunks& text,
+                      std::string& error) {
+  return open(path, width, height, nullptr, text, error);
+}
+
+bool Writer::open(const std::string& path, int width, int height, const Palette* palette,
+                  const TextChunks& text, std::string& error) {
+  path_ = path;
+  for (const auto& t : text)
+    if (!valid_key(t.first)) {
+      error = path + ": invalid PNG text key '" + t.first + "'";
+      return false;
+    }
+  if (!file_.open(path, error)) return false;
+  indexed_ = palette != nullptr;
+  width_ = width;
+  height_ = height;
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  bool ok = std::fwrite(kSignature, 1, 8, file_.file()) == 8;
+  std::vector<uint8_t> header;
+  put32(header, static_cast<uint32_t>(width));
+  put32(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {static_cast<uint8_t>(indexed_ ? 4 : 8), static_cast<uint8_t>(indexed_ ? 3 : 2), 0, 0, 0});
+  ok = ok && chunk("IHDR", header.data(), header.size());
+  if (indexed_) {
+    std::vector<uint8_t> plte;
+    for (const Rgb8& c : *palette) plte.insert(plte.end(), {c.r, c.g, c.b});
+    ok = ok && chunk("PLTE", plte.data(), plte.size());
+  }
+  for (const auto& [key, value] : text) {
+    std::vector<uint8_t> data(key.begin(), key.end());
+    data.push_back(0);
+    data.insert(data.end(), value.begin(), value.end());
+    ok = ok && chunk("tEXt", data.data(), data.size());
+  }
+  // The zlib header; its four-byte check value closes the stream after the last band.
+  static const uint8_t kZlibHeader[2] = {0x78, 0x5E};
+  ok = ok && chunk("IDAT", kZlibHeader, 2);
+  if (!ok) return fail(error);
+  return true;
+}
+
+bool Writer::chunk(const char* type, const uint8_t* data, size_t size) {
+  std::vector<uint8_t> head;
+  put32(head, static_cast<uint32_t>(size));
+  head.insert(head.end(), type, type + 4);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));  // a null buffer would reset it
+  std::vector<uint8_t> tail;
+  put32(tail, static_cast<uint32_t>(crc));
+  std::FILE* f = file_.file();
+  return std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
+         (size == 0 || std::fwrite(data, 1, size, f) == size) &&
+         std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+}
+
+bool Writer::write_rows(const uint8_t* rows, int count, std::string& error) {
+  const size_t row_bytes = indexed_ ? static_cast<size_t>(width_) : static_cast<size_t>(width_) * 3;
+  std::vector<uint8_t> band(rows, rows + count * row_bytes);
+  return write_band(band, count, row_bytes, error);
+}
+
+bool Writer::write_band(std::vector<uint8_t>& band, int count, size_t stride, std::string& error) {
+  if (failed_ || count < 0 || rows_ + count > height_) return fail(error);
+  rows_ += count;
+  auto next = std::make_unique<Band>();
+  next->input.swap(band);
+  next->rows = count;
+  next->stride = stride;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_.empty()) {
+      band.swap(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  band.resize(next->input.size());
+  if (pending_) submit(std::move(pending_));
+  pending_ = std::move(next);
+  if (!write_ready(false)) return fail(error);
+  return true;
+}
+
+// A filter byte before each row: none for a palette picture (what those compress best with),
+// Sub for RGB (each byte less the one of the pixel to its left).
+std::vector<uint8_t> Writer::filter(const Band& band) const {
+  std::vector<uint8_t> out;
+  const size_t row_bytes = indexed_ ? static_cast<size_t>(width_ + 1) / 2 : static_cast<size_t>(width_) * 3;
+  out.reserve(band.rows * (row_bytes + 1));
+  for (int r = 0; r < band.rows; ++r) {
+    const uint8_t* in = band.input.data() + r * band.stride;
+    if (indexed_) {
+      out.push_back(0);
+      for (int x = 0; x < width_; x += 2)
+        out.push_back(static_cast<uint8_t>((in[x] & 15) << 4 | (x + 1 < width_ ? in[x + 1] & 15 : 0)));
+    } else {
+      out.push_back(1);
+      for (size_t i = 0; i < row_bytes; ++i) out.push_back(static_cast<uint8_t>(in[i] - (i >= 3 ? in[i - 3] : 0)));
+    }
+  }
+  return out;
+}
+
+void Writer::compress(Band& band) {
+  const std::vector<uint8_t> filtered = filter(band);
+  band.length = filtered.size();
+  band.adler = adler32(1, filtered.data(), static_cast<uInt>(filtered.size()));
+  band.output = deflate_band(filtered, band.last);
+  std::lock_guard<std::mutex> lock(mutex_);
+  spare_.push_back(std::move(band.input));
+}
+
+// Hands a band on: to the threads, started with the second band, or compressed here when the
+// picture has only one.
+void Writer::submit(std::unique_ptr<Band> band) {
+  if (band->last && threads_.empty() && bands_waiting() == 0) {
+    compress(*band);
+    band->started = band->done = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    bands_.push_back(std::move(band));
+    return;
+  }
+  if (threads_.empty()) {
+    const int n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, kMaxThreads);
+    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { compress_bands(); });
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bands_.push_back(std::move(band));
+  }
+  work_.notify_one();
+  // Memory stays bounded: a band per thread and one more wait at most.
+  while (bands_waiting() > threads_.size() + 1 && write_ready(true)) {
+  }
+}
+
+size_t Writer::bands_waiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bands_.size();
+}
+
+void Writer::compress_bands() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    Band* next = nullptr;
+    work_.wait(lock, [&] {
+      for (auto& b : bands_)
+        if (!b->started) return (next = b.get()) != nullptr;
+      return quit_;
+    });
+    if (!next) return;
+    next->started = true;
+    lock.unlock();
+    compress(*next);
+    lock.lock();
+    next->done = true;
+    done_.notify_all();
+  }
+}
+
+// Writes the bands at the front that are done, after waiting for one if asked; false when a
+// write failed.
+bool Writer::write_ready(bool wait_for_one) {
+  for (;;) {
+    std::unique_ptr<Band> band;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (bands_.empty()) return !failed_;
+      if (wait_for_one) done_.wait(lock, [&] { return bands_.front()->done; });
+      if (!bands_.front()->done) return !failed_;
+      band = std::move(bands_.front());
+      bands_.pop_front();
+    }
+    wait_for_one = false;
+    if (band->output.empty() || !chunk("IDAT", band->output.data(), band->output.size())) failed_ = true;
+    adler_ = adler32_combine(adler_, band->adler, static_cast<z_off_t>(band->length));
+  }
+}
+
+bool Writer::finish(std::string& error) {
+  if (failed_ || rows_ != height_) return fail(error);
+  if (!pending_) pending_ = std::make_unique<Band>();  // no rows at all
+  pending_->last = true;
+  submit(std::move(pending_));
+  while (bands_waiting() > 0 && write_ready(true)) {
+  }
+  stop_threads();
+  std::vector<uint8_t> check;
+  put32(check, static_cast<uint32_t>(adler_));
+  if (failed_ || !chunk("IDAT", check.data(), check.size()) || !chunk("IEND", nullptr, 0))
+    return fail(error);
+  return file_.commit(error);
+}
+
+void Writer::stop_threads() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+  quit_ = false;
+}
+
+bool Writer::fail(std::string& error) {
+  failed_ = true;
+  if (error.empty()) error = rows_ != height_ && rows_ > 0 ? path_ + ": not every row was written" : io_error(path_);
+  stop_threads();
+  file_.abandon();
+  return false;
+}
+
+}  // namespace png_io

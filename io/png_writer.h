@@ -1,0 +1,80 @@
+// The PNG writer of every picture the programs write: 4-bit indexed with the 16 palette
+// entries, or 8-bit RGB (supersampled prints, small test pictures). Rows come in bands; each
+// band of filtered rows is compressed on threads of the writer's own while the caller goes on
+// (independent deflate blocks closed by a sync flush, joined into one zlib stream as parallel
+// gzip tools do) and written in order. Memory stays a few bands whatever the picture's size,
+// and the bytes are the same whatever the number of threads. The file goes through a SafeFile.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "safe_file.h"
+
+namespace png_io {
+
+using TextChunks = std::vector<std::pair<std::string, std::string>>;
+
+struct Rgb8 {
+  uint8_t r, g, b;
+};
+using Palette = std::array<Rgb8, 16>;
+
+class Writer {
+ public:
+  Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer();  // abandons an unfinished picture
+
+  // Text keys are 1 to 79 Latin-1 characters.
+  bool open_indexed(const std::string& path, int width, int height, const Palette& palette,
+                    const TextChunks& text, std::string& error);
+  bool open_rgb(const std::string& path, int width, int height, const TextChunks& text,
+                std::string& error);
+  // `count` whole rows: `width` palette entries (0 to 15) each, or width * 3 bytes of RGB.
+  bool write_rows(const uint8_t* rows, int count, std::string& error);
+  // The same for a band whose rows stand `stride` bytes apart, without copying it: the writer
+  // takes the band's storage and leaves in `band` one of the same size to fill next.
+  bool write_band(std::vector<uint8_t>& band, int count, size_t stride, std::string& error);
+  bool finish(std::string& error);
+
+ private:
+  struct Band;
+  bool open(const std::string& path, int width, int height, const Palette* palette,
+            const TextChunks& text, std::string& error);
+  bool chunk(const char* type, const uint8_t* data, size_t size);
+  void submit(std::unique_ptr<Band> band);
+  std::vector<uint8_t> filter(const Band& band) const;
+  void compress(Band& band);
+  bool write_ready(bool wait_for_one);
+  size_t bands_waiting();
+  void compress_bands();
+  void stop_threads();
+  bool fail(std::string& error);
+
+  std::string path_;
+  SafeFile file_;
+  bool indexed_ = false;
+  int width_ = 0, height_ = 0, rows_ = 0;
+  std::unique_ptr<Band> pending_;  // the latest band, handed on once it is known not to be last
+  std::vector<std::vector<uint8_t>> spare_;  // storage of bands already filtered
+  uint32_t adler_ = 1;             // of every filtered byte written so far
+  bool failed_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::deque<std::unique_ptr<Band>> bands_;  // in file order; the front is written next
+  std::vector<std::thread> threads_;
+  bool quit_ = false;
+};
+
+}  // namespace png_io

@@ -1,0 +1,70 @@
+#include "band_renderer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "column_pool.h"
+
+namespace band_renderer {
+namespace {
+
+// Neighbouring columns are written by different threads. Each column goes first into a block
+// of its own (column by column), and the thread that completes a group of kGroup columns
+// turns the group into rows: a row of a group is one cache line, which no other thread writes.
+constexpr int kGroup = 64;
+
+struct Tile {
+  const Print* print;
+  const uint8_t* entry_of_steps;
+  int rows, left, columns;
+  size_t stride;             // of `band`
+  uint8_t* band;             // rows x stride, row by row
+  uint8_t* by_column;        // columns x rows, column by column
+  std::atomic<int>* filled;  // columns written, per group
+};
+
+void put_column(void* context, int k, const MandelEscape* escapes, int count) {
+  const Tile& t = *static_cast<const Tile*>(context);
+  uint8_t* column = t.by_column + static_cast<size_t>(k) * t.rows;
+  std::memset(column, 0, t.rows);
+  for (const MandelEscape *m = escapes, *end = escapes + count; m != end; ++m)
+    if (m->steps < t.print->limit) column[m->row] = t.entry_of_steps[m->steps];
+  const int group = k / kGroup, first = group * kGroup;
+  const int size = std::min(kGroup, t.columns - first);
+  if (t.filled[group].fetch_add(1, std::memory_order_acq_rel) + 1 != size) return;
+  for (int r = 0; r < t.rows; ++r) {
+    uint8_t* row = t.band + r * t.stride + t.left + first;
+    for (int c = 0; c < size; ++c) row[c] = t.by_column[static_cast<size_t>(first + c) * t.rows + r];
+  }
+}
+
+}  // namespace
+
+size_t row_stride(int width) { return (static_cast<size_t>(width) + kGroup - 1) / kGroup * kGroup; }
+
+void compute_rows(const Print& p, int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,
+                  size_t stride) {
+  const double step_x = p.width > 1 ? (p.x2 - p.x1) / (p.width - 1) : 0;
+  const double step_y = p.height > 1 ? (p.y2 - p.y1) / (p.height - 1) : 0;
+  // Whole groups per tile, so that a group never spans two tiles.
+  const long fit = std::max<long>(kGroup, kTilePoints / std::max(rows, 1) / kGroup * kGroup);
+  const int tile_columns = static_cast<int>(std::min<long>(fit, p.width));
+  static std::vector<uint8_t> by_column;
+  by_column.resize(static_cast<size_t>(tile_columns) * rows);
+  const int groups = (tile_columns + kGroup - 1) / kGroup;
+  auto filled = std::make_unique<std::atomic<int>[]>(groups);
+  for (int left = 0; left < p.width; left += tile_columns) {
+    const int columns = std::min(tile_columns, p.width - left);
+    for (int g = 0; g < groups; ++g) filled[g].store(0, std::memory_order_relaxed);
+    Tile tile{&p, entry_of_steps, rows, left, columns, stride, entries, by_column.data(), filled.get()};
+    column_pool::start({columns, rows, p.x1, p.y2, step_x, step_y, top, left}, p.limit, p.limit, 0,
+                       {put_column, &tile});
+    for (int k = 0; k < columns; ++k) column_pool::wait_column(k, p.limit);
+    column_pool::finish();
+  }
+}
+
+}  // namespace band_renderer

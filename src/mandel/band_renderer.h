@@ -1,0 +1,32 @@
+// Pictures of any size for prints, computed band by band in one pass at the limit: each band
+// of whole rows in tiles of columns, so the column pool's memory stays bounded whatever the
+// width, and each column of a tile is long enough to keep the vector unit busy. Column 0 shows
+// x1 and the last column x2, row 0 shows y2 and the last row y1, as the explorer's screen does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace band_renderer {
+
+struct Print {
+  double x1, y1, x2, y2;
+  int width, height;  // 1 or more each
+  int limit;          // 1 or more
+};
+
+// Rows per band: a tile of the column pool is then kTileRows rows of up to kTilePoints points.
+constexpr int kTileRows = 256;
+constexpr long kTilePoints = 1L << 18;
+
+// Bytes from one row of a band to the next that keep the threads writing a band from sharing
+// cache lines: the width rounded up to whole lines.
+size_t row_stride(int width);
+
+// Rows top .. top + rows - 1 into `entries`, row by row `stride` bytes apart (row_stride): the
+// palette entry `entry_of_steps[s]` of a point that escaped after s steps, 0 for one that
+// reached the limit. `entry_of_steps` has limit + 1 entries.
+void compute_rows(const Print& p, int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,
+                  size_t stride);
+
+}  // namespace band_renderer
