@@ -49,8 +49,9 @@ void compute_rows(const Print& p, int top, int rows, const uint8_t* entry_of_ste
                   size_t stride) {
   const double step_x = p.width > 1 ? (p.x2 - p.x1) / (p.width - 1) : 0;
   const double step_y = p.height > 1 ? (p.y2 - p.y1) / (p.height - 1) : 0;
-  // Whole groups per tile, so that a group never spans two tiles.
-  const long fit = std::max<long>(kGroup, kTilePoints / std::max(rows, 1) / kGroup * kGroup);
+  // Whole groups per tile, so that a group never spans two tiles; as wide for a short last band
+  // as for a full one, which keeps the column pool's arrays at the size of a full tile.
+  const long fit = std::max<long>(kGroup, kTilePoints / kTileRows / kGroup * kGroup);
   const int tile_columns = static_cast<int>(std::min<long>(fit, p.width));
   static std::vector<uint8_t> by_column;
   by_column.resize(static_cast<size_t>(tile_columns) * rows);

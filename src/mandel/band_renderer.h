@@ -15,7 +15,7 @@ struct Print {
   int limit;          // 1 or more
 };
 
-// Rows per band: a tile of the column pool is then kTileRows rows of up to kTilePoints points.
+// Rows per band at most: a tile of the column pool is then kTileRows rows of kTilePoints points.
 constexpr int kTileRows = 256;
 constexpr long kTilePoints = 1L << 18;
 
