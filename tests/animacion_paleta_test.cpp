@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
 #include "key_buffer.h"
+#include "pc_random.h"
 
 namespace {
 
@@ -26,10 +26,10 @@ Paleta onda() {
 // Seeds the generator so that the next morph phase draws this channel choice and step.
 void sembrar_fase(int eleccion, int paso) {
   for (unsigned seed = 1;; ++seed) {
-    std::srand(seed);
-    const int p = std::rand() % 3;
-    if (p == eleccion && std::rand() % 3 + 2 == paso) {
-      std::srand(seed);
+    pc_random::srand(seed);
+    const int p = pc_random::rand() % 3;
+    if (p == eleccion && pc_random::rand() % 3 + 2 == paso) {
+      pc_random::srand(seed);
       return;
     }
   }
@@ -126,9 +126,9 @@ TEST(Morph, TheChoiceNamesTheStepsDrawnAnewUntilTheySumToFive) {
 
   // p1 = 5 accepts the first draw, taken p2 first, then p3, after the choice and the step.
   sembrar_fase(1, 4);
-  std::rand(), std::rand();
-  const int p2_esperado = std::rand() % 6;
-  const int p3_esperado = std::rand() % 6;
+  pc_random::rand(), pc_random::rand();
+  const int p2_esperado = pc_random::rand() % 6;
+  const int p3_esperado = pc_random::rand() % 6;
   EXPECT_EQ(pasos_tras_la_fase(1, {5, 0, 0}), (std::array<int, 3>{5, p2_esperado, p3_esperado}));
 }
 

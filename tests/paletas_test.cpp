@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "pc_random.h"
+
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"
@@ -64,6 +66,22 @@ TEST(GeneratedPalette, F5RecoloursWithoutRedrawing) {
   explorer::run("F5 F4");
   EXPECT_EQ(gn_Paleta, 1);
   EXPECT_EQ(model::state().palette[1].b, gzn_color[1][2]);
+}
+
+TEST(PcRandom, TheSameSequenceOnEverySystem) {
+  // The C standard's example generator: these numbers are what a palette drawn in a given
+  // second is made of, natively and in a browser alike.
+  pc_random::srand(1);
+  const int from_one[] = {16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419, 16212, 4086};
+  for (int want : from_one) EXPECT_EQ(pc_random::rand(), want);
+  pc_random::srand(1000000);
+  const int from_the_test_clock[] = {10798, 29816, 16308, 30406, 17967};
+  for (int want : from_the_test_clock) EXPECT_EQ(pc_random::rand(), want);
+  pc_random::srand(0xFFFFFFFFu);
+  for (int i = 0; i < 100000; ++i) {
+    const int v = pc_random::rand();
+    ASSERT_TRUE(v >= 0 && v <= pc_random::kMax) << v;
+  }
 }
 
 }  // namespace

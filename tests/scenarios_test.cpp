@@ -25,6 +25,7 @@
 #include "headless.h"
 #include "model.h"
 #include "png_reader.h"
+#include "pc_random.h"
 #include "png_writer.h"
 
 namespace fs = std::filesystem;
@@ -257,7 +258,7 @@ TEST_P(Scenario, Run) {
   Rgb got_full;
   {
     files::InTempDir dir;  // slot files stay with the scenario
-    std::srand(1);         // as in a fresh process, for a path that draws before it seeds
+    pc_random::srand(1);         // as in a fresh process, for a path that draws before it seeds
     const explorer::Run run = explorer::run(script.keys);
     got = observe(script.keys, run, dir.path());
     got_full = screen_rgb();

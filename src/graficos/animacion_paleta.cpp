@@ -1,8 +1,7 @@
 // The palette animation: the generated colours rotate through the entries (style 0) or
 // the wave offsets morph phase by phase (style 1), until a key.
-#include <cstdlib>
-
 #include "graficos.h"
+#include "pc_random.h"
 
 namespace {
 
@@ -33,8 +32,8 @@ bool Avanzar(int& valor, int sube, int b) {
 // One morph phase: two offsets walk to an end of their range, then the waves get new steps.
 // False when a key ended the animation.
 bool FaseMorph(const palettetype& pal) {
-  const int p = std::rand() % 3;
-  const int b = std::rand() % 3 + 2;
+  const int p = pc_random::rand() % 3;
+  const int b = pc_random::rand() % 3 + 2;
   int salir1 = 0, salir2 = 0;
   int* const pares[3][2] = {{&a1, &a3}, {&a3, &a2}, {&a2, &a1}};
   int& primero = *pares[p][0];
@@ -51,9 +50,9 @@ bool FaseMorph(const palettetype& pal) {
   } while (!salir1 || !salir2);
   // Choice 0 renews all three steps, choice 1 the green and blue, choice 2 the blue alone.
   do {
-    if (p == 0) p1 = std::rand() % 6;
-    if (p <= 1) p2 = std::rand() % 6;
-    p3 = std::rand() % 6;
+    if (p == 0) p1 = pc_random::rand() % 6;
+    if (p <= 1) p2 = pc_random::rand() % 6;
+    p3 = pc_random::rand() % 6;
   } while (p1 + p2 + p3 < 5);
   return true;
 }

@@ -1,7 +1,6 @@
 // The fixed schemes of the default colour table and the palettes generated from three colour waves.
-#include <cstdlib>
-
 #include "graficos.h"
+#include "pc_random.h"
 
 void fijar_entrada(const palettetype& pal, int i, int r, int g, int b) {
   setrgbpalette(pal.colors[i], r, g, b);
@@ -29,9 +28,9 @@ void programar_paleta_generada(const palettetype& pal) {
 
 static void sortear_pasos() {
   do {
-    p1 = std::rand() % 6;
-    p2 = std::rand() % 6;
-    p3 = std::rand() % 6;
+    p1 = pc_random::rand() % 6;
+    p2 = pc_random::rand() % 6;
+    p3 = pc_random::rand() % 6;
   } while (p1 + p2 + p3 < 5);
 }
 
@@ -42,10 +41,10 @@ void CambiarColoresPaleta(int opc) {
   if (opc < 1 || opc > 5) return;
   if (opc == 5) {
     fijar_entrada(pal, 0, 0, 0, 0);
-    std::srand(static_cast<unsigned>(time_of_day()));
-    a1 = std::rand() % 64;
-    a2 = std::rand() % 64;
-    a3 = std::rand() % 64;
+    pc_random::srand(static_cast<unsigned>(time_of_day()));
+    a1 = pc_random::rand() % 64;
+    a2 = pc_random::rand() % 64;
+    a3 = pc_random::rand() % 64;
     sortear_pasos();
     programar_paleta_generada(pal);
     if (gn_Paleta != 6) gn_Paleta = 5;
