@@ -1,14 +1,13 @@
 #include "png_writer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "compression.h"
 
 namespace png_io {
 namespace {
 
-constexpr int kLevel = 3;
 constexpr int kMaxThreads = 4;
 
 bool valid_key(const std::string& key) {
@@ -20,32 +19,6 @@ bool valid_key(const std::string& key) {
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-// Raw deflate of one band; a sync flush ends it on a byte boundary so that the next band's
-// blocks can follow, and the last band ends the stream.
-std::vector<uint8_t> deflate_band(const std::vector<uint8_t>& input, bool last) {
-  std::vector<uint8_t> out;
-  z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return out;
-  out.resize(deflateBound(&z, input.size()) + 16);
-  z.next_in = const_cast<Bytef*>(input.data());
-  z.avail_in = static_cast<uInt>(input.size());
-  for (;;) {
-    z.next_out = out.data() + z.total_out;
-    z.avail_out = static_cast<uInt>(out.size() - z.total_out);
-    const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    if (status == Z_STREAM_END || (!last && status == Z_OK && z.avail_out > 0)) break;
-    if (status != Z_OK && status != Z_BUF_ERROR) {
-      out.clear();
-      deflateEnd(&z);
-      return out;
-    }
-    out.resize(out.size() * 2);
-  }
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 }  // namespace
@@ -118,8 +91,8 @@ bool Writer::chunk(const char* type, const uint8_t* data, size_t size) {
   std::vector<uint8_t> head;
   put32(head, static_cast<uint32_t>(size));
   head.insert(head.end(), type, type + 4);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));  // a null buffer would reset it
+  uint32_t crc = compression::crc32(0, reinterpret_cast<const uint8_t*>(type), 4);
+  crc = compression::crc32(crc, data, size);
   std::vector<uint8_t> tail;
   put32(tail, static_cast<uint32_t>(crc));
   std::FILE* f = file_.file();
@@ -178,8 +151,8 @@ std::vector<uint8_t> Writer::filter(const Band& band) const {
 void Writer::compress(Band& band) {
   const std::vector<uint8_t> filtered = filter(band);
   band.length = filtered.size();
-  band.adler = adler32(1, filtered.data(), static_cast<uInt>(filtered.size()));
-  band.output = deflate_band(filtered, band.last);
+  band.adler = compression::adler32(filtered.data(), filtered.size());
+  band.output = compression::band(filtered, band.last);
   std::lock_guard<std::mutex> lock(mutex_);
   spare_.push_back(std::move(band.input));
 }
@@ -247,7 +220,7 @@ bool Writer::write_ready(bool wait_for_one) {
     }
     wait_for_one = false;
     if (band->output.empty() || !chunk("IDAT", band->output.data(), band->output.size())) failed_ = true;
-    adler_ = adler32_combine(adler_, band->adler, static_cast<z_off_t>(band->length));
+    adler_ = compression::adler32_combine(adler_, band->adler, band->length);
   }
 }
 

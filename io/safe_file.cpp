@@ -1,7 +1,6 @@
 #include "safe_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +43,7 @@ bool follow_links(const std::string& path, std::string& target) {
 // without randomness.
 std::string random_suffix() {
   unsigned char bytes[8] = {};
-  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) < 0) std::memset(bytes, 0, sizeof bytes);
+  if (::getentropy(bytes, sizeof bytes) != 0) std::memset(bytes, 0, sizeof bytes);
   static const char kHex[] = "0123456789abcdef";
   std::string s;
   for (unsigned char b : bytes) s += {kHex[b >> 4], kHex[b & 15]};

@@ -44,6 +44,10 @@ Press translate(int hid_usage, Modifiers mods);
 // The code page 437 code of a typed character, or -1 when the console has none.
 int cp437_code(uint32_t codepoint);
 
+// The HID usage of a key by the name a browser gives it (KeyboardEvent.code: "KeyZ",
+// "ArrowUp", "Numpad8", "PrintScreen"), or -1.
+int usage_by_dom_code(std::string_view code);
+
 // The HID usage of a key by the name key scripts give it ("F1", "PgUp", "Enter", "X",
 // "7", "Minus", case-insensitive), or -1.
 int usage_by_name(std::string_view name);

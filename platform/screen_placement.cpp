@@ -46,6 +46,10 @@ std::vector<AreaScaler::Tap> AreaScaler::taps(int source, int target) {
 }
 
 void AreaScaler::scale(const uint32_t* picture, int width, int height, uint32_t* out, int pitch) {
+  if (width == model::kWidth && height == model::kHeight) {  // the picture as it is
+    for (int y = 0; y < height; ++y) std::copy_n(picture + y * model::kWidth, width, out + static_cast<size_t>(y) * pitch);
+    return;
+  }
   if (width != width_ || height != height_) {
     width_ = width;
     height_ = height;

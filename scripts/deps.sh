@@ -3,8 +3,19 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev)
+# The movie tool encodes through FFmpeg's libraries.
+packages+=(libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
+# The web page: Emscripten, and the server's Python.
+web_packages=(emscripten python3)
+if [[ "${1:-}" == "--web" ]]; then
+  packages=(cmake ninja-build "${web_packages[@]}")
+fi
 if [[ "${1:-}" == "--test" ]]; then
+  # The browser test builds the page and drives Debian's Chromium.
+  packages+=("${web_packages[@]}" chromium)
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool imagemagick)
+  # The install test validates the desktop entry and the metainfo.
+  packages+=(desktop-file-utils appstream)
 fi
 
 missing=()

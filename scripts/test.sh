@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test stage: the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the plain suite, and the explorer in a real window. Every stage
-# runs even when one before it failed; the last line counts the tests of the whole run, and
-# the exit status is non-zero when anything failed.
+# UndefinedBehaviorSanitizer, the plain suite, the explorer in a real window, and the web page
+# in a headless browser. Every stage runs even when one before it failed; the last line counts
+# the tests of the whole run, and the exit status is non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --test || { echo "could not install the packages the tests need"; exit 1; }
@@ -53,12 +53,42 @@ suite() {
   fi
 }
 
+# steps NAME COMMAND...: a script that prints "ok - ..." and "not ok - ..." lines, counted.
+steps() {
+  local name=$1
+  shift
+  echo "== $name"
+  local log status=0
+  log=$(mktemp)
+  "$@" 2>&1 | tee "$log" || status=$?
+  local good bad
+  good=$(grep -c '^ok - ' "$log" || true)
+  bad=$(grep -c '^not ok - ' "$log" || true)
+  rm -f "$log"
+  [[ $status -ne 0 && $bad -eq 0 ]] && bad=1  # it failed before it could say what
+  passed=$((passed + good))
+  failed=$((failed + bad))
+  if [[ $bad -eq 0 ]]; then
+    summary+=("ok      $name: $good passed")
+  else
+    summary+=("FAILED  $name: $good passed, $bad failed")
+  fi
+}
+
 if build "under sanitizers" build-sanitize cardiolux_tests -DCARDIOLUX_SANITIZE=ON; then
   suite "tests under AddressSanitizer and UndefinedBehaviorSanitizer" build-sanitize -LE window
 fi
 if build "plain" build all; then
   suite "tests" build -LE window
   suite "the explorer in a real window" build -L window
+  echo "== build: the web page"
+  if bash scripts/web.sh --build >build-web.log 2>&1; then
+    steps "the explorer in a browser" timeout 900 python3 tests/web/web_test.py build-web build
+  else
+    tail -20 build-web.log
+    summary+=("FAILED  build the web page (build-web.log)")
+    failed=$((failed + 1))
+  fi
 fi
 
 echo

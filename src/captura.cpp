@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "screen_files.h"
 #include "slots.h"
@@ -15,7 +17,42 @@ namespace {
 
 constexpr int kNumeroMaximo = 9999;
 
-// Why a file could not be written, in the program's own language.
+std::string g_carpeta;  // "" is the working directory
+
+// The folder may have been removed since start-up, or never made: a capture makes it again.
+bool crear_carpeta(std::string& error) {
+  if (g_carpeta.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(g_carpeta, ec);
+  if (!ec) return true;
+  error = g_carpeta + ": " + razon(ec.value());
+  return false;
+}
+
+// Claims the next free name by creating it exclusively, so two captures never share one.
+bool reservar_nombre(std::string& nombre, std::string& error) {
+  const std::string prefijo = g_carpeta.empty() ? "" : g_carpeta + "/";
+  for (int n = 1; n <= kNumeroMaximo; ++n) {
+    char numerado[32];
+    std::snprintf(numerado, sizeof numerado, "cardiolux-%04d.png", n);
+    const std::string candidato = prefijo + numerado;
+    const int fd = ::open(candidato.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      nombre = candidato;
+      return true;
+    }
+    if (errno != EEXIST) {
+      error = candidato + ": " + razon(errno);
+      return false;
+    }
+  }
+  error = "no queda ningún nombre libre";
+  return false;
+}
+
+}  // namespace
+
 std::string razon(int codigo) {
   switch (codigo) {
     case EACCES:
@@ -32,30 +69,15 @@ std::string razon(int codigo) {
   }
 }
 
-// Claims the next free name by creating it exclusively, so two captures never share one.
-bool reservar_nombre(std::string& nombre, std::string& error) {
-  for (int n = 1; n <= kNumeroMaximo; ++n) {
-    char candidato[32];
-    std::snprintf(candidato, sizeof candidato, "cardiolux-%04d.png", n);
-    const int fd = ::open(candidato, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      nombre = candidato;
-      return true;
-    }
-    if (errno != EEXIST) {
-      error = std::string(candidato) + ": " + razon(errno);
-      return false;
-    }
-  }
-  error = "no queda ningún nombre libre";
-  return false;
+void fijar_carpeta(const std::string& carpeta) {
+  g_carpeta = carpeta;
+  while (g_carpeta.size() > 1 && g_carpeta.back() == '/') g_carpeta.pop_back();
 }
 
-}  // namespace
+const std::string& carpeta() { return g_carpeta; }
 
 bool guardar_pantalla(std::string& nombre, std::string& error) {
-  if (!reservar_nombre(nombre, error)) return false;
+  if (!crear_carpeta(error) || !reservar_nombre(nombre, error)) return false;
   std::string detalle;
   if (screen_files::write_png(nombre, {{kClaveVista, texto_fractal(fractal_actual())}}, detalle))
     return true;

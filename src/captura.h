@@ -8,9 +8,18 @@ namespace captura {
 // The text key under which a capture stores the view: the twelve lines of a fractal file.
 constexpr const char* kClaveVista = "Cardiolux fractal";
 
-// Saves the screen as `cardiolux-NNNN.png` under the next free number in the working
-// directory. Returns the file name, or false with the reason, in Spanish as the program speaks.
+// Where captures go: a folder, created with its parents when missing at each capture, or ""
+// (the start-up value) for the working directory.
+void fijar_carpeta(const std::string& carpeta);
+const std::string& carpeta();
+
+// Saves the screen as `cardiolux-NNNN.png` under the next free number in the capture folder.
+// Returns the file's name (with the folder when one is set), or false with the reason, in
+// Spanish as the program speaks.
 bool guardar_pantalla(std::string& nombre, std::string& error);
+
+// Why a file or folder could not be written, for the errno a call left, in Spanish.
+std::string razon(int codigo);
 
 // What the window title shows after the capture key.
 std::string guardar_para_titulo();

@@ -69,4 +69,43 @@ TEST(Capture, AFailureSaysWhyAndLeavesNothing) {
   }
 }
 
+// Resets the capture folder to the working directory however the test ends.
+struct CaptureFolder {
+  explicit CaptureFolder(const std::string& folder) { captura::fijar_carpeta(folder); }
+  ~CaptureFolder() { captura::fijar_carpeta(""); }
+};
+
+TEST(Capture, GoesToTheFolderSetForItCreatingItWhenMissing) {
+  files::InTempDir work;
+  files::TempDir pictures;
+  explorer::run("F5");
+  const std::string folder = pictures / "a/b";
+  CaptureFolder set(folder + "/");
+  EXPECT_EQ(captura::carpeta(), folder) << "a trailing slash is dropped";
+
+  std::string name, error;
+  ASSERT_TRUE(captura::guardar_pantalla(name, error)) << error;
+  EXPECT_EQ(name, folder + "/cardiolux-0001.png");
+  EXPECT_TRUE(std::filesystem::is_regular_file(name));
+  EXPECT_FALSE(std::filesystem::exists(work.path() / "cardiolux-0001.png"));
+  EXPECT_EQ(captura::guardar_para_titulo(), "captura guardada en " + folder + "/cardiolux-0002.png");
+
+  std::filesystem::remove_all(pictures.path() / "a");
+  ASSERT_TRUE(captura::guardar_pantalla(name, error)) << "made again: " << error;
+  EXPECT_EQ(name, folder + "/cardiolux-0001.png");
+
+  captura::fijar_carpeta("");
+  ASSERT_TRUE(captura::guardar_pantalla(name, error)) << error;
+  EXPECT_EQ(name, "cardiolux-0001.png") << "back in the working directory";
+}
+
+TEST(Capture, AFolderThatCannotBeMadeSaysWhy) {
+  files::TempDir dir;
+  files::write(dir / "file", "x");
+  CaptureFolder set(dir / "file/sub");
+  std::string name, error;
+  EXPECT_FALSE(captura::guardar_pantalla(name, error));
+  EXPECT_EQ(error, (dir / "file/sub") + ": la ruta no es una carpeta");
+}
+
 }  // namespace

@@ -178,6 +178,17 @@ TEST(PcKeyboard, TypedCharactersInCodePage437) {
     EXPECT_EQ(pc_keyboard::cp437_code(codepoint), want) << std::hex << codepoint;
 }
 
+TEST(PcKeyboard, BrowsersNameTheSameKeys) {
+  const std::pair<const char*, int> cases[] = {
+      {"KeyZ", kZ},         {"KeyA", kA},         {"Digit1", k1},        {"Digit0", k0},
+      {"Enter", kEnter},    {"Escape", kEsc},     {"ArrowUp", kUp},      {"ArrowLeft", kLeft},
+      {"PageUp", kPgUp},    {"PageDown", kPgDn},  {"F1", kF1},           {"F12", kF12},
+      {"Numpad8", kKp8},    {"NumpadEnter", kKpEnter}, {"PrintScreen", kPrintScreen},
+      {"Space", kSpace},    {"Minus", kMinus},    {"Tab", kTab},         {"Unidentified", -1},
+  };
+  for (const auto& [code, usage] : cases) EXPECT_EQ(pc_keyboard::usage_by_dom_code(code), usage) << code;
+}
+
 TEST(PcKeyboard, KeyScriptsNameTheSameKeys) {
   struct ScriptCase {
     const char* token;

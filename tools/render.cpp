@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "captura.h"
 #include "band_renderer.h"
-#include "fractal.h"
-#include "mandel.h"
-#include "model.h"
-#include "ondas_color.h"
 #include "pgm_writer.h"
-#include "png_reader.h"
 #include "png_writer.h"
+#include "print_colours.h"
 #include "safe_file.h"
-#include "slots.h"
+#include "tool_options.h"
+#include "view_input.h"
 
 namespace {
 
@@ -51,22 +47,6 @@ struct Refusal {
 
 [[noreturn]] void refuse(int status, const std::string& reason) { throw Refusal{status, reason}; }
 
-// "WxH" in plain digits, each side within its bounds: no sign, no space, nothing that could
-// wrap round.
-bool parse_size(const std::string& text, int& w, int& h) {
-  const auto x = text.find_first_of("xX");
-  if (x == std::string::npos) return false;
-  auto side = [](const std::string& digits, int lo, int hi, int& out) {
-    if (digits.empty() || digits.size() > 5 ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-      return false;
-    out = std::stoi(digits);
-    return out >= lo && out <= hi;
-  };
-  return side(text.substr(0, x), kMinWidth, kMaxWidth, w) &&
-         side(text.substr(x + 1), kMinHeight, kMaxHeight, h);
-}
-
 Options parse_options(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -84,7 +64,7 @@ Options parse_options(int argc, char** argv) {
       o.pgm = value();
     } else if (arg == "--size") {
       const std::string size = value();
-      if (!parse_size(size, o.width, o.height))
+      if (!parse_size(size, kMinWidth, kMinHeight, kMaxWidth, kMaxHeight, o.width, o.height))
         refuse(2, "bad size '" + size + "': from 16x12 up to 16384x12288");
     } else if (arg == "--supersample") {
       const std::string factor = value();
@@ -118,55 +98,6 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-// The view of a fractal file or of a capture's metadata, refused as the explorer refuses it.
-ValoresFractal read_view(const std::string& input) {
-  const int fd = abrir_slot(input);
-  if (fd < 0) refuse(1, input + ": cannot be read as a regular file");
-  TextoDos file(fd);
-  std::string signature(8, '\0');
-  const ssize_t n = ::pread(fd, signature.data(), signature.size(), 0);
-  ValoresFractal v;
-  bool accepted;
-  if (n == 8 && png_io::is_png(signature)) {
-    std::string text, error;
-    if (!png_io::read_text(input, captura::kClaveVista, text, error)) refuse(1, error);
-    accepted = leer_fractal(text, v);
-  } else {
-    accepted = leer_fractal(file, v);
-  }
-  if (!fractal_conocido(v.nombre) || !accepted) refuse(1, input + ": not a valid fractal file");
-  return v;
-}
-
-// Entry 0 black, entries 1 to 15 from the file's colour waves, as the window shows them.
-png_io::Palette generated_palette(const ValoresPaleta& p) {
-  png_io::Palette palette{};
-  for (int k = 1; k <= 15; ++k) {
-    const ColorOnda c = color_de_ondas(p, k);
-    palette[k] = {model::expand6(static_cast<uint8_t>(c.r)), model::expand6(static_cast<uint8_t>(c.g)),
-                  model::expand6(static_cast<uint8_t>(c.b))};
-  }
-  return palette;
-}
-
-// Each output pixel the rounded average of the n x n pixels it stands for, as 8-bit RGB.
-void average(const uint8_t* entries, size_t stride, int width, int rows, int n,
-             const png_io::Palette& palette, std::vector<uint8_t>& rgb) {
-  const int area = n * n;
-  rgb.assign(static_cast<size_t>(width) * rows * 3, 0);
-  for (int r = 0; r < rows; ++r)
-    for (int x = 0; x < width; ++x) {
-      int sum[3] = {0, 0, 0};
-      for (int dy = 0; dy < n; ++dy)
-        for (int dx = 0; dx < n; ++dx) {
-          const png_io::Rgb8 c = palette[entries[static_cast<size_t>(r * n + dy) * stride + x * n + dx]];
-          sum[0] += c.r, sum[1] += c.g, sum[2] += c.b;
-        }
-      for (int ch = 0; ch < 3; ++ch)
-        rgb[(static_cast<size_t>(r) * width + x) * 3 + ch] = static_cast<uint8_t>((sum[ch] + area / 2) / area);
-    }
-}
-
 void show_progress(int done, int total) {
   static int shown = -1;
   const int percent = static_cast<int>(100L * done / total);
@@ -178,17 +109,16 @@ void show_progress(int done, int total) {
 }
 
 void render(const Options& o) {
-  const ValoresFractal v = read_view(o.input);
+  ValoresFractal v;
+  std::string error;
+  if (!read_view(o.input, v, error)) refuse(1, error);
   const png_io::Palette palette = generated_palette(v.paleta);
   const int n = o.supersample;
   // Computed at n times the size: column 0 shows x1 and the last column x2, row 0 shows y2 and
   // the last row y1, as the explorer's 639 and 479 divisors do at 640x480.
   const band_renderer::Print print{v.x1, v.y1, v.x2, v.y2, o.width * n, o.height * n, v.limite};
-  std::vector<uint8_t> entry_of_steps(v.limite + 1, 0);
-  for (int steps = 1; steps <= v.limite; ++steps)
-    entry_of_steps[steps] = static_cast<uint8_t>(color_de_pasos(steps, o.style));
+  const std::vector<uint8_t> entry_of_steps = entries_of_steps(v.limite, o.style);
 
-  std::string error;
   png_io::Writer png;
   const bool opened = n == 1 ? png.open_indexed(o.png, o.width, o.height, palette, {}, error)
                              : png.open_rgb(o.png, o.width, o.height, {}, error);
@@ -209,7 +139,8 @@ void render(const Options& o) {
         if (!pgm.write(&entries[r * stride], o.width, error)) refuse(1, error);
       if (!png.write_band(entries, rows, stride, error)) refuse(1, error);
     } else {
-      average(entries.data(), stride, o.width, rows, n, palette, rgb);
+      rgb.resize(static_cast<size_t>(o.width) * rows * 3);
+      average(entries.data(), stride, o.width, rows, n, palette, rgb.data());
       if (!png.write_band(rgb, rows, static_cast<size_t>(o.width) * 3, error)) refuse(1, error);
     }
     if (progress) show_progress(top + rows, o.height);

@@ -312,9 +312,11 @@ void mandel_set_threads(int n) { g_threads_wanted.store(n > 0 ? n : 0); }
 int mandel_threads() {
   const int n = g_threads_wanted.load();
   if (n > 0) return n;
+#if !defined(__EMSCRIPTEN__)
   // The processors this process may run on (taskset, a container's CPU set), not the machine's.
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+#endif
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 

@@ -31,9 +31,11 @@ bool mandel_dispatch_available(MandelDispatch d) {
     case MandelDispatch::automatic:
     case MandelDispatch::scalar:
       return true;
-#if defined(__x86_64__)
+#if defined(CARDIOLUX_SSE2_KERNEL)
     case MandelDispatch::sse2:
       return true;
+#endif
+#if defined(__x86_64__)
     case MandelDispatch::avx2:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
@@ -54,8 +56,10 @@ MandelDispatch mandel_dispatch_in_use() {
 
 MandelKernel mandel_kernel(MandelDispatch d) {
   switch (d) {
-#if defined(__x86_64__)
+#if defined(CARDIOLUX_SSE2_KERNEL)
     case MandelDispatch::sse2: return mandel_kernel_sse2;
+#endif
+#if defined(__x86_64__)
     case MandelDispatch::avx2: return mandel_kernel_avx2;
 #endif
     default: return mandel_kernel_scalar;

@@ -1,5 +1,7 @@
-// The vector kernel on SSE2, which every x86-64 processor has: two lanes.
-#if defined(__x86_64__)
+// The vector kernel on SSE2, which every x86-64 processor has (and WebAssembly SIMD): two lanes.
+#include "kernels.h"
+
+#if defined(CARDIOLUX_SSE2_KERNEL)
 #include <emmintrin.h>
 
 #include "kernel_simd.h"
@@ -41,4 +43,4 @@ int mandel_kernel_sse2(MandelColumn& col, int from, int to, MandelEscape* out, b
   return run_column<Sse2, 4>(col, from, to, out, detect_cycles);
 }
 
-#endif  // __x86_64__
+#endif  // CARDIOLUX_SSE2_KERNEL

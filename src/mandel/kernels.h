@@ -45,6 +45,12 @@ void mandel_column_start(MandelColumn& col, int rows, int top, double cx, double
 
 enum class MandelDispatch { automatic, scalar, sse2, avx2 };
 
+// The SSE2 kernel is built for x86-64, and for WebAssembly, whose SIMD the SSE2 intrinsics map
+// onto one for one; the AVX2 kernel for x86-64 alone.
+#if defined(__x86_64__) || defined(__wasm_simd128__)
+#define CARDIOLUX_SSE2_KERNEL 1
+#endif
+
 // Chooses the kernel of the next drawings. automatic: the one the environment pins with
 // CARDIOLUX_KERNEL=scalar|sse2|avx2 (or CARDIOLUX_SCALAR=1) when it is available, else the
 // widest the processor has.

@@ -12,22 +12,9 @@ for tool in Xvfb xdotool import compare; do
   command -v "$tool" >/dev/null || { echo "window test needs $tool"; exit 1; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/xvfb.sh"
 trap 'echo "not ok - the window test took too long"; exit 1' TERM
-
-# A free display of our own, so parallel runs do not meet.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+start_display 1024x768
 
 cd "$work"
 "$build_dir/cardiolux" >"$work/out.txt" 2>&1 &

@@ -1,0 +1,21 @@
+// The compression under the PNG writer: raw deflate of one band and the check values of the
+// zlib stream and the PNG chunks. Natively zlib does it; where no zlib is at hand (the web
+// build) bands are stored uncompressed, which every decoder reads the same.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace compression {
+
+// One band: it ends on a byte boundary (a sync flush), so the next band's blocks can follow;
+// the last band ends the stream. Empty on failure.
+std::vector<uint8_t> band(const std::vector<uint8_t>& input, bool last);
+
+uint32_t adler32(const uint8_t* data, size_t size);
+// The Adler-32 of two pieces one after the other, from theirs and the second one's length.
+uint32_t adler32_combine(uint32_t first, uint32_t second, size_t second_size);
+uint32_t crc32(uint32_t crc, const uint8_t* data, size_t size);  // crc 0 to start
+
+}  // namespace compression

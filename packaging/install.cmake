@@ -1,0 +1,104 @@
+# Installing like any desktop program: the programs, a desktop entry that starts the explorer
+# in its per-user folders, icons the batch renderer draws from icon.fra (so no picture is kept
+# in the sources), AppStream metainfo and manual pages. `cpack -G DEB` in the build folder
+# makes the Debian package from the same rules.
+include(GNUInstallDirs)
+
+set(CARDIOLUX_APP_ID org.cardiolux.Cardiolux)
+set(CARDIOLUX_MAINTAINER "Cardiolux maintainers <maintainers@cardiolux.invalid>"
+    CACHE STRING "The Debian package's maintainer, as Name <address>")
+set(packaging_src ${CMAKE_CURRENT_LIST_DIR})
+set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
+
+install(TARGETS cardiolux cardiolux-render cardiolux-replay cardiolux-bench
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES ${packaging_src}/${CARDIOLUX_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${packaging_src}/${CARDIOLUX_APP_ID}.metainfo.xml.in
+               ${packaging_out}/${CARDIOLUX_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${packaging_out}/${CARDIOLUX_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The icon at the sizes desktops look for; supersampled, so the small ones keep their shape.
+set(icon_files)
+foreach(size 16 32 48 64 128 256)
+  set(icon ${packaging_out}/icons/${size}x${size}/${CARDIOLUX_APP_ID}.png)
+  add_custom_command(OUTPUT ${icon}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${packaging_out}/icons/${size}x${size}
+                     COMMAND cardiolux-render ${packaging_src}/icon.fra --size ${size}x${size}
+                             --supersample 4 -o ${icon}
+                     DEPENDS cardiolux-render ${packaging_src}/icon.fra
+                     COMMENT "Drawing the ${size}x${size} icon" VERBATIM)
+  list(APPEND icon_files ${icon})
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(cardiolux_icons ALL DEPENDS ${icon_files})
+
+# A manual page from packaging/man/NAME.1.in, compressed as Debian wants it (no name or time
+# in the gzip header, so builds stay identical).
+function(cardiolux_man_page name)
+  set(page ${packaging_out}/man/${name}.1)
+  configure_file(${packaging_src}/man/${name}.1.in ${page} @ONLY)
+  add_custom_command(OUTPUT ${page}.gz COMMAND gzip -9nkf ${page}
+                     DEPENDS ${page} ${packaging_src}/man/${name}.1.in VERBATIM)
+  add_custom_target(cardiolux_man_${name} ALL DEPENDS ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+foreach(name cardiolux cardiolux-render cardiolux-replay cardiolux-bench)
+  cardiolux_man_page(${name})
+endforeach()
+
+# Debian's changelog, which also names the version; the copyright file once the project has
+# chosen its licence.
+configure_file(${packaging_src}/changelog.in ${packaging_out}/changelog @ONLY)
+add_custom_command(OUTPUT ${packaging_out}/changelog.gz COMMAND gzip -9nkf ${packaging_out}/changelog
+                   DEPENDS ${packaging_out}/changelog ${packaging_src}/changelog.in VERBATIM)
+add_custom_target(cardiolux_changelog ALL DEPENDS ${packaging_out}/changelog.gz)
+install(FILES ${packaging_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(EXISTS ${packaging_src}/copyright)
+  install(FILES ${packaging_src}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# The movie tool may be defined after this file is read: decide once the whole project is.
+function(cardiolux_install_movie)
+  set(movie_option "")
+  if(TARGET cardiolux-movie)
+    install(TARGETS cardiolux-movie RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    cardiolux_man_page(cardiolux-movie)
+    set(movie_option --with-movie)
+  endif()
+  if(CARDIOLUX_TESTS AND NOT CARDIOLUX_SANITIZE)
+    add_test(NAME install COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh
+             ${CMAKE_BINARY_DIR} ${movie_option})
+    set_tests_properties(install PROPERTIES LABELS install TIMEOUT 180)
+  endif()
+endfunction()
+cmake_language(DEFER CALL cardiolux_install_movie)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME cardiolux)
+set(CPACK_PACKAGE_VENDOR "Cardiolux")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyboard-driven explorer of the Mandelbrot set")
+# Lines of under 80 characters, as Debian wants them; CPack does not wrap them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Cardiolux re-creates a DOS-era Mandelbrot explorer faithfully: a 640x480\n"
+       "picture in 16 colours, a zoom grid to pick the next view, progressive and\n"
+       "direct redraws, an iteration limit, fixed colour schemes and palettes\n"
+       "generated from three colour waves, animated and edited live, views and\n"
+       "palettes saved to numbered slot files, every text in Spanish, in a\n"
+       "resizable window.\n"
+       "\n"
+       "It comes with a batch renderer that prints any saved view at up to\n"
+       "16384x12288, a replay driver that runs the explorer from a key script\n"
+       "without a window, and a renderer benchmark.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CARDIOLUX_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Without it captures go to ~/Pictures whatever the desktop's language calls that folder.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-user-dirs)
+include(CPack)

@@ -1,0 +1,189 @@
+// The web backend: a canvas in a page. Built twice. With threads the program runs in a worker
+// of its own, where it may block, and reaches the page through calls run on the browser's main
+// thread; with one thread (-sASYNCIFY) it hands control back to the page while it waits and
+// every few milliseconds of long work. The page (web/cardiolux.js) turns key events into the
+// console's codes through the one key table, exported below, and queues them.
+#include <emscripten.h>
+#include <emscripten/threading.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "key_buffer.h"
+#include "model.h"
+#include "pc_keyboard.h"
+#include "screen_placement.h"
+#include "window_capture.h"
+
+namespace {
+
+constexpr double kServiceIntervalMs = 4;
+constexpr double kPresentIntervalMs = 16;
+constexpr int kIdleWakeMs = 250;
+constexpr int kCaptureRequest = -2;  // in the page's queue, beside 0..255 and 256 + scan code
+
+std::atomic<int32_t> g_keys_queued{0};  // bumped by the page with every key it queues
+uint64_t g_presented_generation = ~0ull;
+int g_presented_width = 0, g_presented_height = 0;
+double g_next_service = 0, g_next_present = 0;
+window_capture::Handler g_capture = nullptr;
+screen_placement::AreaScaler g_scaler;
+std::vector<uint32_t> g_picture(model::kWidth * model::kHeight), g_canvas;
+
+#if defined(__EMSCRIPTEN_PTHREADS__)
+#define ON_PAGE_INT MAIN_THREAD_EM_ASM_INT
+#define ON_PAGE MAIN_THREAD_EM_ASM
+#else
+#define ON_PAGE_INT EM_ASM_INT
+#define ON_PAGE EM_ASM
+
+// Lets the page run (draw, take events) and comes back as soon as it has.
+EM_ASYNC_JS(void, yield_to_page, (), { await Module.cardioluxYield(); });
+// Comes back when the page has queued a key, or after `ms` milliseconds.
+EM_ASYNC_JS(void, sleep_on_page, (int ms, int until_key), { await Module.cardioluxSleep(ms, until_key); });
+#endif
+
+// Keys the page has queued, into the key buffer; a capture request is carried out here.
+void take_keys() {
+  for (;;) {
+    const int code = ON_PAGE_INT({ return Module.cardioluxNextKey(); });
+    if (code == -1) return;
+    if (code == kCaptureRequest) {
+      if (g_capture) {
+        const std::string said = g_capture();
+        ON_PAGE({ Module.cardioluxSay(UTF8ToString($0)); }, said.c_str());
+      }
+    } else if (code >= 256) {
+      key_buffer::push_extended(static_cast<uint8_t>(code - 256));
+    } else {
+      key_buffer::push_plain(static_cast<uint8_t>(code));
+    }
+  }
+}
+
+// The picture through the palette, scaled by area to the canvas's device pixels. The page
+// wants bytes R, G, B, A: the scaler averages each byte on its own, so the colours go in as
+// 0xAABBGGRR and come out in that order.
+void present() {
+  const int width = ON_PAGE_INT({ return Module.canvas.width; });
+  const int height = ON_PAGE_INT({ return Module.canvas.height; });
+  const model::State& s = model::state();
+  if (s.generation == g_presented_generation && width == g_presented_width &&
+      height == g_presented_height)
+    return;
+  g_presented_generation = s.generation;
+  g_presented_width = width;
+  g_presented_height = height;
+  if (width < 1 || height < 1) return;
+  uint32_t lut[16];
+  for (int i = 0; i < 16; ++i) {
+    const model::Rgb6 c = s.palette[i];
+    lut[i] = 0xFF000000u | uint32_t(model::expand6(c.b)) << 16 | uint32_t(model::expand6(c.g)) << 8 |
+             model::expand6(c.r);
+  }
+  for (int i = 0; i < model::kWidth * model::kHeight; ++i) g_picture[i] = lut[s.pixels[i] & 15];
+  const screen_placement::Placement p = screen_placement::place(width, height);
+  g_canvas.assign(static_cast<size_t>(p.width) * p.height, 0);
+  g_scaler.scale(g_picture.data(), p.width, p.height, g_canvas.data(), p.width);
+  ON_PAGE({ Module.cardioluxPresent($0, $1, $2, $3, $4); }, g_canvas.data(), p.x, p.y, p.width, p.height);
+}
+
+void service(bool at_once) {
+  take_keys();
+  const double now = emscripten_get_now();
+  if (at_once || now >= g_next_present) {
+    present();
+    g_next_present = emscripten_get_now() + kPresentIntervalMs;
+  }
+}
+
+// Sleeps for `ms` milliseconds without keeping a core busy; with `until_key` it comes back
+// earlier at any word from the page (a key queued, the canvas resized), for the caller to see.
+void wait_on_page(int ms, bool until_key) {
+#if defined(__EMSCRIPTEN_PTHREADS__)
+  const double deadline = emscripten_get_now() + ms;
+  for (;;) {
+    const int32_t seen = g_keys_queued.load();
+    if (until_key && ON_PAGE_INT({ return Module.cardioluxKeysWaiting(); }) > 0) return;
+    const double left = deadline - emscripten_get_now();
+    if (left <= 0) return;
+    const int woken = emscripten_futex_wait(&g_keys_queued, seen, left);
+    if (until_key && woken != -ETIMEDOUT) return;
+  }
+#else
+  sleep_on_page(ms, until_key);
+#endif
+}
+
+}  // namespace
+
+// For the page: what a key press gives, (action << 16) | (kind << 8) | value, as the key table
+// says; and where it bumps the count of keys queued.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE int cardiolux_key_press(const char* dom_code, int shift, int ctrl, int alt, int num_lock) {
+  pc_keyboard::Modifiers mods;
+  mods.shift = shift, mods.ctrl = ctrl, mods.alt = alt, mods.num_lock = num_lock;
+  const pc_keyboard::Press press = pc_keyboard::translate(pc_keyboard::usage_by_dom_code(dom_code), mods);
+  return (press.action << 16) | (press.code.kind << 8) | press.code.value;
+}
+EMSCRIPTEN_KEEPALIVE int cardiolux_cp437(int codepoint) { return pc_keyboard::cp437_code(static_cast<uint32_t>(codepoint)); }
+EMSCRIPTEN_KEEPALIVE int32_t* cardiolux_key_signal() { return reinterpret_cast<int32_t*>(&g_keys_queued); }
+}
+
+namespace backend {
+
+bool open(std::string& error) {
+  if (!ON_PAGE_INT({ return Module.canvas ? 1 : 0; })) {
+    error = "the page has no canvas";
+    return false;
+  }
+  g_presented_generation = ~0ull;
+  return true;
+}
+
+void close() { ON_PAGE({ Module.cardioluxEnded(); }); }
+
+void poll() { keep_alive(); }
+
+void keep_alive() {
+  const double now = emscripten_get_now();
+  if (now < g_next_service) return;
+  g_next_service = now + kServiceIntervalMs;
+#if !defined(__EMSCRIPTEN_PTHREADS__)
+  yield_to_page();
+#endif
+  service(false);
+}
+
+void wait_for_key() {
+  service(true);
+  ON_PAGE({ Module.cardioluxIdle(); });
+  while (key_buffer::empty()) {
+    wait_on_page(kIdleWakeMs, true);
+    service(true);
+  }
+}
+
+void delay_ms(unsigned ms) {
+  service(true);
+  wait_on_page(static_cast<int>(ms), false);
+}
+
+long seconds_now() {
+  // A page under test may fix the clock, as the headless backend does.
+  const int fixed = ON_PAGE_INT({ return Module.cardioluxClockStart || 0; });
+  return fixed > 0 ? fixed : static_cast<long>(std::time(nullptr));
+}
+
+}  // namespace backend
+
+namespace window_capture {
+
+void set_handler(Handler handler) { g_capture = handler; }
+
+}  // namespace window_capture

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the explorer as a web page, both ways, into build-web/ (index.html at its root): with
+# threads (build-web/threads/, for a page served cross-origin isolated) and with one thread
+# (build-web/single/, for any static host); the page picks one. Then serves build-web/ on
+# 127.0.0.1 with the two headers the threaded build needs, and prints the address.
+#   bash scripts/web.sh [--build] [PORT]     (--build: build only; PORT default 8000)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_only=false
+if [[ "${1:-}" == "--build" ]]; then
+  build_only=true
+  shift
+fi
+port=${1:-8000}
+bash "$root/scripts/deps.sh" --web
+# Emscripten's optimiser needs the acorn module Debian keeps there, whichever node runs it.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+out="$root/build-web"
+for variant in threads single; do
+  threads=$([[ $variant == threads ]] && echo ON || echo OFF)
+  emcmake cmake -S "$root" -B "$out/cmake-$variant" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCARDIOLUX_WEB_THREADS="$threads" >/dev/null
+  cmake --build "$out/cmake-$variant" -j "$(nproc)"
+  mkdir -p "$out/$variant"
+  cp "$out/cmake-$variant"/cardiolux.{js,wasm} "$out/$variant/"
+  [[ -f "$out/cmake-$variant/cardiolux.worker.js" ]] && cp "$out/cmake-$variant/cardiolux.worker.js" "$out/$variant/"
+done
+cp "$root/web/index.html" "$root/web/page.js" "$out/"
+echo "The page is in $out (index.html, threads/, single/)."
+$build_only && exit 0
+exec python3 "$root/web/serve.py" "$out" "$port"

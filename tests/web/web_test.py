@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""The explorer's web page in Debian's headless Chromium, driven over the DevTools protocol
+through a pipe: for both builds, a table of key steps whose screenshots must equal, pixel for
+pixel, the replay driver's pictures of the same keys. Prints one line per step, then the time
+to the first complete picture and the deep view's time in each build.
+
+usage: web_test.py SITE_DIR BUILD_DIR   (SITE_DIR as scripts/web.sh --build leaves it)"""
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'web'))
+import serve  # noqa: E402
+
+DEADLINE = 60  # seconds any one wait may take
+CLOCK = 1000000  # the headless backend's clock at start: the same palettes from F5
+
+# The deep view, for timing.
+DEEP = ('MANDELBROT\r\nx1=-0.743644387\r\ny1=0.131825529\r\nx2=-0.743643387\r\ny2=0.131826279\r\n'
+        'a1=10\r\np1=2\r\na2=40\r\np2=3\r\na3=63\r\np3=5\r\nlm=10240\r\n')
+
+
+class Browser:
+    """Chromium with the DevTools protocol on file descriptors 3 (in) and 4 (out)."""
+
+    def __init__(self, profile):
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+        chromium = shutil.which('chromium') or shutil.which('chromium-browser')
+        if not chromium:
+            raise SystemExit('web test needs chromium')
+        flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                 '--remote-debugging-pipe', '--user-data-dir=' + profile, '--force-device-scale-factor=1',
+                 '--autoplay-policy=no-user-gesture-required']
+        if hasattr(os, 'geteuid') and os.geteuid() == 0:
+            flags.append('--no-sandbox')  # Chromium refuses to start as root without it
+
+        def descriptors():
+            os.dup2(to_browser_r, 3)
+            os.dup2(from_browser_w, 4)
+
+        self.process = subprocess.Popen([chromium, *flags, 'about:blank'], preexec_fn=descriptors,
+                                        pass_fds=(3, 4), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.next_id = 0
+        self.buffer = b''
+        self.session = None
+
+    def call(self, method, **params):
+        self.next_id += 1
+        message = {'id': self.next_id, 'method': method, 'params': params}
+        if self.session and not method.startswith('Target.'):
+            message['sessionId'] = self.session
+        os.write(self.to_browser, json.dumps(message).encode() + b'\0')
+        while True:
+            while b'\0' not in self.buffer:
+                chunk = os.read(self.from_browser, 1 << 20)
+                if not chunk:
+                    raise RuntimeError('the browser went away')
+                self.buffer += chunk
+            raw, self.buffer = self.buffer.split(b'\0', 1)
+            reply = json.loads(raw)
+            if reply.get('id') == self.next_id:
+                if 'error' in reply:
+                    raise RuntimeError(f'{method}: {reply["error"]}')
+                return reply.get('result', {})
+
+    def open(self, url):
+        target = self.call('Target.createTarget', url='about:blank')['targetId']
+        self.session = self.call('Target.attachToTarget', targetId=target, flatten=True)['sessionId']
+        self.call('Page.enable')
+        self.call('Emulation.setDeviceMetricsOverride', width=640, height=480, deviceScaleFactor=1,
+                  mobile=False)
+        self.call('Page.navigate', url=url)
+
+    def evaluate(self, expression):
+        result = self.call('Runtime.evaluate', expression=expression, returnByValue=True,
+                           awaitPromise=True)
+        if 'exceptionDetails' in result:
+            raise RuntimeError(f'{expression}: {result["exceptionDetails"]}')
+        return result['result'].get('value')
+
+    def wait_for(self, expression, what):
+        end = time.time() + DEADLINE
+        while time.time() < end:
+            try:
+                if self.evaluate(expression):
+                    return
+            except RuntimeError:
+                pass  # the page is still loading
+            time.sleep(0.05)
+        raise RuntimeError('timed out waiting for ' + what)
+
+    def key(self, code, key, modifiers=0):
+        for kind in ('keyDown', 'keyUp'):
+            self.call('Input.dispatchKeyEvent', type=kind, code=code, key=key, modifiers=modifiers,
+                      text=key if kind == 'keyDown' and len(key) == 1 else '')
+
+    def screenshot(self, path):
+        shot = self.call('Page.captureScreenshot', format='png',
+                         clip={'x': 0, 'y': 0, 'width': 640, 'height': 480, 'scale': 1})
+        with open(path, 'wb') as f:
+            f.write(base64.b64decode(shot['data']))
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+# Browser keys (DOM code, key) by the replay driver's token.
+KEYS = {'Z': ('KeyZ', 'z'), 'G': ('KeyG', 'g'), 'F': ('KeyF', 'f'), 'x': ('KeyX', 'x'),
+        '3': ('Digit3', '3'), '9': ('Digit9', '9'), 'Enter': ('Enter', 'Enter'),
+        'Esc': ('Escape', 'Escape'), 'Right': ('ArrowRight', 'ArrowRight'), 'F5': ('F5', 'F5'),
+        'F12': ('F12', 'F12'), 'PgUp': ('PageUp', 'PageUp')}
+
+# Steps: what the page is given, what the replay driver is given for the same screen. A step
+# 'type' queues console codes at once (Q, then Space: the drawing stops after its first
+# column, as Space@1 in the replay); 'reload' starts the page afresh with its storage.
+STEPS = [
+    ('start', [], ''),
+    ('grid', ['Z'], 'Z'),
+    ('zoom', ['Right', 'Enter'], 'Right Enter'),
+    ('stopped drawing', ('type', [ord('Q'), ord(' ')]), 'Q Space@1'),
+    ('generated palette', ['F5'], 'F5'),
+    ('about box', ['F12'], 'F12'),
+    ('box closed', ['x'], 'x'),
+    ('grid level 2', ['Z', 'PgUp'], 'Z PgUp'),
+    ('slot saved', ['G', '3', 'Enter'], 'G 3 Enter'),
+    ('reloaded', 'reload', ''),
+    ('slot loaded', ['F', '3'], 'F 3'),
+]
+
+
+def processor_use(pid, seconds):
+    """The share of one core the browser's processes used over `seconds`, in percent."""
+    def ticks():
+        total = 0
+        for entry in os.listdir('/proc'):
+            try:
+                with open(f'/proc/{entry}/stat') as f:
+                    fields = f.read().rsplit(')', 1)[1].split()
+                if int(fields[1]) == pid or int(entry) == pid:  # the browser and its children
+                    total += int(fields[11]) + int(fields[12])
+            except (OSError, ValueError, IndexError):
+                pass
+        return total
+    before = ticks()
+    time.sleep(seconds)
+    return (ticks() - before) / os.sysconf('SC_CLK_TCK') / seconds * 100
+
+
+def replay(build_dir, work, keys, png):
+    subprocess.run([os.path.join(build_dir, 'cardiolux-replay'), '--dir', work, '--keys', keys,
+                    '--png', png], check=True)
+
+
+def same_picture(got, want):
+    result = subprocess.run(['compare', '-metric', 'AE', got, want, 'null:'], capture_output=True,
+                            text=True)
+    return result.stderr.strip() == '0', result.stderr.strip()
+
+
+def idle_count(browser):
+    return browser.evaluate('Module.cardioluxIdleCount || 0')
+
+
+def run_build(build, site, build_dir, tmp):
+    failures = 0
+    httpd = serve.server(site)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    url = f'http://127.0.0.1:{httpd.server_address[1]}/?clock={CLOCK}' + ('&build=single' if build == 'single' else '')
+    profile = tempfile.mkdtemp(dir=tmp)
+    browser = Browser(profile)
+    work = tempfile.mkdtemp(dir=tmp)  # the replay driver's slots
+    try:
+        browser.open(url)
+        browser.wait_for('Module.cardioluxIdleCount >= 1', 'the first picture')
+        browser.evaluate("document.getElementById('bar').style.display = 'none'")
+        browser.wait_for('Module.canvas.width === 640 && Module.canvas.height === 480', 'the canvas size')
+        if browser.evaluate('Module.cardioluxBuild') != build:
+            raise RuntimeError(f'the page loaded the {browser.evaluate("Module.cardioluxBuild")} build')
+        first_ms = browser.evaluate('Module.cardioluxFirstPictureMs')
+        replayed = ''
+        for name, given, tokens in STEPS:
+            before = idle_count(browser)
+            if given == 'reload':
+                browser.call('Page.reload')
+                browser.wait_for('Module.cardioluxIdleCount >= 1', 'the reloaded page')
+                browser.evaluate("document.getElementById('bar').style.display = 'none'")
+                replayed = ''
+            elif given and given[0] == 'type':
+                browser.evaluate(f'cardioluxTest.type({json.dumps(given[1])})')
+                browser.wait_for(f'Module.cardioluxIdleCount > {before}', name)
+            else:
+                for token in given:
+                    before = idle_count(browser)
+                    browser.key(*KEYS[token])
+                    browser.wait_for(f'Module.cardioluxIdleCount > {before} && cardioluxTest.queue.length === 0', name)
+            replayed = (replayed + ' ' + tokens).strip()
+            want = os.path.join(tmp, f'{build}-{len(name)}-want.png')
+            got = os.path.join(tmp, f'{build}-{len(name)}-got.png')
+            replay(build_dir, work, replayed, want)
+            ok = False
+            for _ in range(40):  # the last present may still be on its way to the screen
+                browser.screenshot(got)
+                ok, detail = same_picture(got, want)
+                if ok:
+                    break
+                time.sleep(0.05)
+            print(f'{"ok" if ok else "not ok"} - {build}: {name}' + ('' if ok else f' ({detail} pixels differ)'))
+            failures += not ok
+        # Figures, not verdicts: the deep view from a slot (from its digit to the end of the
+        # drawing), a stop (from the key to the stopped drawing), the idle page's processor use.
+        browser.evaluate(f"FS.writeFile('/slots/fra/9.fra', {json.dumps(DEEP)})")
+        browser.evaluate(f'cardioluxTest.type([{ord("F")}])')
+        browser.wait_for('cardioluxTest.queue.length === 0', 'the F')
+        before = idle_count(browser)
+        browser.evaluate(f'cardioluxTest.type([{ord("9")}])')
+        browser.wait_for(f'Module.cardioluxIdleCount > {before}', 'the deep view')
+        deep_ms = browser.evaluate('Module.cardioluxIdleAt - Module.cardioluxTypedAt')
+        before = idle_count(browser)
+        browser.evaluate(f'cardioluxTest.type([{ord("I")}])')
+        time.sleep(0.3)
+        browser.evaluate(f'cardioluxTest.type([{ord(" ")}])')
+        browser.wait_for(f'Module.cardioluxIdleCount > {before}', 'the stopped drawing')
+        stop_ms = browser.evaluate('Module.cardioluxIdleAt - Module.cardioluxTypedAt')
+        idle = processor_use(browser.process.pid, 5)
+        print(f'# {build}: first complete picture {first_ms:.0f} ms after the page started; deep view '
+              f'at limit 10240 in {deep_ms:.0f} ms; a key stopped a drawing in {stop_ms:.0f} ms; '
+              f'the idle page used {idle:.2f} % of a core')
+    finally:
+        browser.close()
+        httpd.shutdown()
+    return failures
+
+
+def main():
+    site, build_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    with tempfile.TemporaryDirectory() as tmp:
+        failures = sum(run_build(build, site, build_dir, tmp) for build in ('threads', 'single'))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == '__main__':
+    main()

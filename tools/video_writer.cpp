@@ -1,0 +1,239 @@
+#include "video_writer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// FFmpeg 7 made the written bytes const.
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using IoBytes = const uint8_t*;
+#else
+using IoBytes = uint8_t*;
+#endif
+
+constexpr int kIoBuffer = 1 << 16;
+
+int write_bytes(void* opaque, IoBytes bytes, int size) {
+  std::FILE* file = static_cast<std::FILE*>(opaque);
+  if (std::fwrite(bytes, 1, size, file) == static_cast<size_t>(size)) return size;
+  return AVERROR(errno ? errno : EIO);
+}
+
+// The MP4 muxer goes back to fill in sizes once it knows them.
+int64_t seek_bytes(void* opaque, int64_t offset, int whence) {
+  std::FILE* file = static_cast<std::FILE*>(opaque);
+  if (whence & AVSEEK_SIZE) {
+    struct stat st;
+    if (std::fflush(file) != 0 || ::fstat(::fileno(file), &st) != 0) return AVERROR(errno);
+    return st.st_size;
+  }
+  if (::fseeko(file, offset, whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
+  return ::ftello(file);
+}
+
+std::string reason(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = "";
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+bool VideoWriter::container_of(const std::string& path, Container& c) {
+  auto ends_with = [&](const char* tail) {
+    const std::string t = tail;
+    return path.size() > t.size() && path.compare(path.size() - t.size(), t.size(), t) == 0;
+  };
+  if (path == "-" || ends_with(".ts"))
+    c = Container::ts;
+  else if (ends_with(".mp4"))
+    c = Container::mp4;
+  else if (ends_with(".webm"))
+    c = Container::webm;
+  else
+    return false;
+  return true;
+}
+
+const char* VideoWriter::encoder_for(Container c) {
+  const char* const names[] = {c == Container::webm ? "libvpx-vp9" : "libx264",
+                               c == Container::webm ? "libvpx" : nullptr};
+  for (const char* name : names)
+    if (name && avcodec_find_encoder_by_name(name)) return name;
+  return nullptr;
+}
+
+VideoWriter::~VideoWriter() { release(); }
+
+void VideoWriter::release() {
+  sws_freeContext(convert_);
+  convert_ = nullptr;
+  av_packet_free(&packet_);
+  av_frame_free(&frame_);
+  avcodec_free_context(&encoder_);
+  avformat_free_context(format_);
+  format_ = nullptr;
+  stream_ = nullptr;
+  if (io_) av_freep(&io_->buffer);
+  avio_context_free(&io_);
+  file_.abandon();
+}
+
+bool VideoWriter::fail(const std::string& what, int code, std::string& error) {
+  failed_ = true;
+  error = path_ + ": " + what + (code < 0 ? ": " + reason(code) : "");
+  release();
+  return false;
+}
+
+bool VideoWriter::open(const std::string& path, Container c, int width, int height, int fps,
+                       int64_t first_frame, std::string& error) {
+  av_log_set_level(AV_LOG_QUIET);  // every failure is told in one line of our own
+  path_ = path;
+  width_ = width;
+  height_ = height;
+  next_pts_ = c == Container::ts ? first_frame : 0;
+  const char* encoder_name = encoder_for(c);
+  if (!encoder_name) return fail("this FFmpeg has no encoder for it", 0, error);
+  const AVCodec* codec = avcodec_find_encoder_by_name(encoder_name);
+  const char* format_name = c == Container::mp4 ? "mp4" : c == Container::webm ? "webm" : "mpegts";
+  int status = avformat_alloc_output_context2(&format_, nullptr, format_name, nullptr);
+  if (status < 0) return fail("cannot set up the container", status, error);
+
+  encoder_ = avcodec_alloc_context3(codec);
+  if (!encoder_) return fail("cannot set up the encoder", AVERROR(ENOMEM), error);
+  encoder_->width = width;
+  encoder_->height = height;
+  encoder_->time_base = {1, fps};
+  encoder_->framerate = {fps, 1};
+  encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
+  // The colours as sRGB displays show them, in the matrix and range players expect.
+  encoder_->color_range = AVCOL_RANGE_MPEG;
+  encoder_->colorspace = AVCOL_SPC_BT709;
+  encoder_->color_primaries = AVCOL_PRI_BT709;
+  encoder_->color_trc = AVCOL_TRC_IEC61966_2_1;
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  if (c == Container::webm) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    av_dict_set(&options, "crf", "30", 0);
+    av_dict_set(&options, "b", "0", 0);
+    // libvpx's real-time mode at speed 6 keeps up with the renderer; its "good" mode takes
+    // several times as long for a file a tenth smaller.
+    av_dict_set(&options, "deadline", "realtime", 0);
+    av_dict_set(&options, "cpu-used", "6", 0);
+    av_dict_set(&options, "row-mt", "1", 0);
+    av_dict_set_int(&options, "threads", std::min(16u, cores), 0);
+  } else {
+    av_dict_set(&options, "preset", "medium", 0);
+    av_dict_set(&options, "crf", "18", 0);
+  }
+  status = avcodec_open2(encoder_, codec, &options);
+  av_dict_free(&options);
+  if (status < 0) return fail(std::string("cannot start ") + encoder_name, status, error);
+
+  stream_ = avformat_new_stream(format_, nullptr);
+  if (!stream_) return fail("cannot set up the stream", AVERROR(ENOMEM), error);
+  stream_->time_base = encoder_->time_base;
+  status = avcodec_parameters_from_context(stream_->codecpar, encoder_);
+  if (status < 0) return fail("cannot set up the stream", status, error);
+
+  if (!file_.open(path, error)) {
+    failed_ = true;
+    release();
+    return false;
+  }
+  const bool seekable = ::lseek(::fileno(file_.file()), 0, SEEK_CUR) >= 0;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+  if (buffer)
+    io_ = avio_alloc_context(buffer, kIoBuffer, 1, file_.file(), nullptr, write_bytes,
+                             seekable ? seek_bytes : nullptr);
+  if (!io_) {
+    av_free(buffer);
+    return fail("cannot set up the output", AVERROR(ENOMEM), error);
+  }
+  format_->pb = io_;
+  AVDictionary* muxing = nullptr;
+  // A pipe cannot be gone back into: MP4 then comes in fragments, each announced up front.
+  if (c == Container::mp4 && !seekable)
+    av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  status = avformat_write_header(format_, &muxing);
+  av_dict_free(&muxing);
+  if (status < 0) return fail("cannot write the container's header", status, error);
+
+  frame_ = av_frame_alloc();
+  packet_ = av_packet_alloc();
+  if (!frame_ || !packet_) return fail("out of memory", AVERROR(ENOMEM), error);
+  frame_->format = AV_PIX_FMT_YUV420P;
+  frame_->width = width;
+  frame_->height = height;
+  frame_->color_range = encoder_->color_range;
+  frame_->colorspace = encoder_->colorspace;
+  frame_->color_primaries = encoder_->color_primaries;
+  frame_->color_trc = encoder_->color_trc;
+  status = av_frame_get_buffer(frame_, 0);
+  if (status < 0) return fail("out of memory", status, error);
+  convert_ = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+                            SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr,
+                            nullptr);
+  if (!convert_) return fail("cannot set up the colour conversion", 0, error);
+  sws_setColorspaceDetails(convert_, sws_getCoefficients(SWS_CS_ITU709), 1,
+                           sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+  return true;
+}
+
+bool VideoWriter::encode(const AVFrame* frame, std::string& error) {
+  int status = avcodec_send_frame(encoder_, frame);
+  if (status < 0) return fail("the encoder failed", status, error);
+  for (;;) {
+    status = avcodec_receive_packet(encoder_, packet_);
+    if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
+    if (status < 0) return fail("the encoder failed", status, error);
+    // Every frame lasts one frame: without it MP4 cuts the last frame off its edit list.
+    if (packet_->duration <= 0) packet_->duration = 1;
+    av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
+    packet_->stream_index = stream_->index;
+    status = av_interleaved_write_frame(format_, packet_);
+    if (status < 0) return fail("cannot write", status, error);
+  }
+}
+
+bool VideoWriter::write_rgb(const uint8_t* rgb, size_t stride, std::string& error) {
+  if (failed_ || !encoder_) return fail("not open", 0, error);
+  int status = av_frame_make_writable(frame_);
+  if (status < 0) return fail("out of memory", status, error);
+  const uint8_t* const planes[1] = {rgb};
+  const int strides[1] = {static_cast<int>(stride)};
+  sws_scale(convert_, planes, strides, 0, height_, frame_->data, frame_->linesize);
+  frame_->pts = next_pts_++;
+  return encode(frame_, error);
+}
+
+bool VideoWriter::finish(std::string& error) {
+  if (failed_ || !encoder_) return fail("not open", 0, error);
+  if (!encode(nullptr, error)) return false;
+  int status = av_write_trailer(format_);
+  if (status < 0) return fail("cannot finish the container", status, error);
+  avio_flush(io_);
+  if (io_->error < 0) return fail("cannot write", io_->error, error);
+  if (!file_.commit(error)) {
+    failed_ = true;
+    release();
+    return false;
+  }
+  release();
+  return true;
+}
