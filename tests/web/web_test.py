@@ -38,6 +38,7 @@ class Browser:
         flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                  '--disable-background-networking', '--disable-component-update', '--disable-sync',
                  '--remote-debugging-pipe', '--user-data-dir=' + profile, '--force-device-scale-factor=1',
+                 '--disable-dev-shm-usage',
                  '--autoplay-policy=no-user-gesture-required']
         if hasattr(os, 'geteuid') and os.geteuid() == 0:
             flags.append('--no-sandbox')  # Chromium refuses to start as root without it
