@@ -4,6 +4,9 @@
 #include "pgm_writer.h"
 
 namespace screen_files {
+namespace {
+
+// The palette as the window shows it: each 6-bit component expanded to 8 bits.
 png_io::Palette window_palette() {
   png_io::Palette palette;
   for (int i = 0; i < 16; ++i) {
@@ -12,6 +15,8 @@ png_io::Palette window_palette() {
   }
   return palette;
 }
+
+}  // namespace
 
 bool write_png(const std::string& path, const png_io::TextChunks& text, std::string& error) {
   png_io::Writer writer;

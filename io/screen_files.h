@@ -12,9 +12,6 @@ namespace screen_files {
 // with optional tEXt chunks. On failure returns false and says why.
 bool write_png(const std::string& path, const png_io::TextChunks& text, std::string& error);
 
-// The palette as the window shows it: each 6-bit component expanded to 8 bits.
-png_io::Palette window_palette();
-
 // The palette entry numbers as a binary PGM with maxval 15.
 bool write_pgm(const std::string& path, std::string& error);
 

@@ -28,6 +28,16 @@ Placement place(int width, int height) {
   return p;
 }
 
+void picture_pixels(const model::State& state, PixelOrder order, uint32_t* out) {
+  uint32_t lut[16];
+  for (int i = 0; i < 16; ++i) {
+    const model::Rgb6 c = state.palette[i];
+    const uint32_t r = model::expand6(c.r), g = model::expand6(c.g), b = model::expand6(c.b);
+    lut[i] = 0xFF000000u | g << 8 | (order == PixelOrder::argb ? r << 16 | b : b << 16 | r);
+  }
+  for (int i = 0; i < model::kWidth * model::kHeight; ++i) out[i] = lut[state.pixels[i] & 15];
+}
+
 // An output pixel of a picture enlarged (target >= source) covers at most two source pixels:
 // their shares of its width, in 1/256ths.
 std::vector<AreaScaler::Tap> AreaScaler::taps(int source, int target) {

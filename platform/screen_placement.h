@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model.h"
+
 namespace screen_placement {
 
 struct Placement {
@@ -17,6 +19,13 @@ struct Placement {
 
 // For a window (or drawable) of `width` x `height` device pixels, at least 640x480.
 Placement place(int width, int height);
+
+// How a backend wants its 32-bit pixels: 0xAARRGGBB, or 0xAABBGGRR (bytes R, G, B, A in memory,
+// as a canvas takes them). The scaler treats each byte alike, so either order goes through it.
+enum class PixelOrder { argb, abgr };
+
+// The 640x480 picture through its palette, as the window shows it, into `out`.
+void picture_pixels(const model::State& state, PixelOrder order, uint32_t* out);
 
 // Scales a 640x480 picture of 0xAARRGGBB pixels to width x height by area, row by row into
 // `out` (`pitch` pixels apart). The weights of each size are computed once and kept.

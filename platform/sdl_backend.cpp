@@ -42,7 +42,7 @@ SDL_Texture* g_texture = nullptr;  // the picture, 640x480
 SDL_Texture* g_scaled = nullptr;   // the picture scaled by area, between whole multiples
 int g_scaled_width = 0, g_scaled_height = 0;
 screen_placement::AreaScaler g_scaler;
-std::vector<uint32_t> g_picture(model::kWidth * model::kHeight);  // through the palette
+std::vector<uint32_t> g_picture(model::kWidth * model::kHeight);
 
 bool g_quit = false;          // sticky: every later call ends the run too
 bool g_dirty = true;          // window needs repainting whatever the model says
@@ -195,13 +195,7 @@ void present() {
   g_presented_generation = s.generation;
   g_dirty = false;
   if (!g_texture) return;
-  uint32_t lut[16];
-  for (int i = 0; i < 16; ++i) {
-    const model::Rgb6 c = s.palette[i];
-    lut[i] = 0xFF000000u | uint32_t(model::expand6(c.r)) << 16 |
-             uint32_t(model::expand6(c.g)) << 8 | model::expand6(c.b);
-  }
-  for (int i = 0; i < model::kWidth * model::kHeight; ++i) g_picture[i] = lut[s.pixels[i] & 15];
+  screen_placement::picture_pixels(s, screen_placement::PixelOrder::argb, g_picture.data());
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(g_renderer, &width, &height) != 0) return;
   const screen_placement::Placement p = screen_placement::place(width, height);

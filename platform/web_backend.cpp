@@ -66,9 +66,8 @@ void take_keys() {
   }
 }
 
-// The picture through the palette, scaled by area to the canvas's device pixels. The page
-// wants bytes R, G, B, A: the scaler averages each byte on its own, so the colours go in as
-// 0xAABBGGRR and come out in that order.
+// The picture through the palette, scaled by area to the canvas's device pixels, in the byte
+// order the page's ImageData takes.
 void present() {
   const int width = ON_PAGE_INT({ return Module.canvas.width; });
   const int height = ON_PAGE_INT({ return Module.canvas.height; });
@@ -80,15 +79,9 @@ void present() {
   g_presented_width = width;
   g_presented_height = height;
   if (width < 1 || height < 1) return;
-  uint32_t lut[16];
-  for (int i = 0; i < 16; ++i) {
-    const model::Rgb6 c = s.palette[i];
-    lut[i] = 0xFF000000u | uint32_t(model::expand6(c.b)) << 16 | uint32_t(model::expand6(c.g)) << 8 |
-             model::expand6(c.r);
-  }
-  for (int i = 0; i < model::kWidth * model::kHeight; ++i) g_picture[i] = lut[s.pixels[i] & 15];
+  screen_placement::picture_pixels(s, screen_placement::PixelOrder::abgr, g_picture.data());
   const screen_placement::Placement p = screen_placement::place(width, height);
-  g_canvas.assign(static_cast<size_t>(p.width) * p.height, 0);
+  g_canvas.resize(static_cast<size_t>(p.width) * p.height);
   g_scaler.scale(g_picture.data(), p.width, p.height, g_canvas.data(), p.width);
   ON_PAGE({ Module.cardioluxPresent($0, $1, $2, $3, $4); }, g_canvas.data(), p.x, p.y, p.width, p.height);
 }
