@@ -1,14 +1,27 @@
 #include "png_reader.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
 
+#include "retrying_calls.h"
 #include "safe_file.h"
 
 namespace png_io {
 namespace {
+
+// Wider or taller than any picture the programs write or read back.
+constexpr png_uint_32 kMaxSide = 1 << 15;
+
+// Where the bytes come from: memory, or a file read as libpng asks.
+struct Source {
+  const uint8_t* data = nullptr;
+  size_t left = 0;
+  int fd = -1;
+  int failure = 0;  // errno of a failed read
+};
 
 void error_fn(png_structp png, png_const_charp message) {
   *static_cast<std::string*>(png_get_error_ptr(png)) = message;
@@ -17,17 +30,29 @@ void error_fn(png_structp png, png_const_charp message) {
 
 void warning_fn(png_structp, png_const_charp) {}
 
-}  // namespace
-
-bool is_png(const std::string& bytes) {
-  return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
+void read_fn(png_structp png, png_bytep out, size_t length) {
+  Source* source = static_cast<Source*>(png_get_io_ptr(png));
+  if (source->fd < 0) {
+    if (source->left < length) png_error(png, "the file is cut short");
+    std::memcpy(out, source->data, length);
+    source->data += length;
+    source->left -= length;
+    return;
+  }
+  while (length > 0) {
+    const ssize_t n = retrying::read(source->fd, out, length);
+    if (n < 0) source->failure = errno;
+    if (n < 0) png_error(png, std::strerror(errno));
+    if (n == 0) png_error(png, "the file is cut short");
+    out += n;
+    length -= static_cast<size_t>(n);
+  }
 }
 
-namespace {
-
-// The text chunks before the image data; C++ objects stay in the caller (longjmp).
-bool read_chunks(std::FILE* file, const char* key, std::string& value, bool& found,
-                 std::string& message) {
+// libpng reports errors by longjmp: only C objects live between here and there, and what is
+// read goes into the caller's objects.
+bool read_png(Source& source, bool to_the_end, Summary& s, std::vector<uint8_t>& row,
+              std::string& message) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, error_fn, warning_fn);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
@@ -39,36 +64,95 @@ bool read_chunks(std::FILE* file, const char* key, std::string& value, bool& fou
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_init_io(png, file);
+  png_set_read_fn(png, &source, read_fn);
+  png_set_user_limits(png, kMaxSide, kMaxSide);
   png_read_info(png, info);
+  png_uint_32 width = 0, height = 0;
+  int interlace = 0;
+  png_get_IHDR(png, info, &width, &height, &s.bit_depth, &s.colour_type, &interlace, nullptr, nullptr);
+  s.width = static_cast<int>(width);
+  s.height = static_cast<int>(height);
+  png_colorp plte = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &plte, &count))
+    for (int i = 0; i < count; ++i) s.palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
   png_textp text = nullptr;
   const int n = png_get_text(png, info, &text, nullptr);
-  for (int i = 0; i < n; ++i)
-    if (std::strcmp(text[i].key, key) == 0) {
-      // An iTXt chunk gives its length in itxt_length, the others in text_length.
-      value.assign(text[i].text, text[i].compression > 0 ? text[i].itxt_length : text[i].text_length);
-      found = true;
-    }
+  for (int i = 0; i < n; ++i) {
+    // An iTXt chunk gives its length in itxt_length, the others in text_length.
+    const size_t length = text[i].compression > 0 ? text[i].itxt_length : text[i].text_length;
+    s.text.emplace_back(text[i].key, std::string(text[i].text ? text[i].text : "", length));
+  }
+  if (to_the_end) {
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    row.resize(png_get_rowbytes(png, info));
+    for (int pass = 0; pass < passes; ++pass)
+      for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row.data(), nullptr);
+    png_read_end(png, nullptr);
+    s.whole = true;
+  }
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 
 }  // namespace
 
-bool read_text(const std::string& path, const std::string& key, std::string& value,
-               std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
+bool is_png(const std::string& bytes) {
+  return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
+}
+
+bool read_summary(const uint8_t* data, size_t size, bool to_the_end, Summary& summary,
+                  std::string& reason) {
+  Source source;
+  source.data = data;
+  source.left = size;
+  std::vector<uint8_t> row;
+  summary = Summary{};
+  return read_png(source, to_the_end, summary, row, reason);
+}
+
+bool read_file_summary(const std::string& path, bool to_the_end, Summary& summary,
+                       std::string& error) {
+  Source source;
+  // Without waiting on a FIFO: only a regular file is read.
+  source.fd = retrying::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st;
+  if (source.fd >= 0 && (::fstat(source.fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    retrying::close(source.fd);
+    source.fd = -1;
+    errno = EINVAL;
+    error = path + ": not a regular file";
+    return false;
+  }
+  if (source.fd < 0) {
     error = io_error(path);
     return false;
   }
+  std::vector<uint8_t> row;
   std::string message;
+  summary = Summary{};
+  const bool ok = read_png(source, to_the_end, summary, row, message);
+  retrying::close(source.fd);
+  if (!ok) {
+    error = path + ": " + message;
+    if (source.failure != 0) errno = source.failure;
+  }
+  return ok;
+}
+
+bool read_text(const std::string& path, const std::string& key, std::string& value,
+               std::string& error) {
+  Summary summary;
+  if (!read_file_summary(path, false, summary, error)) return false;
   bool found = false;
-  const bool ok = read_chunks(file, key.c_str(), value, found, message);
-  std::fclose(file);
-  if (!ok) error = path + ": " + message;
-  else if (!found) error = path + ": no '" + key + "' text in this PNG";
-  return ok && found;
+  for (const auto& [k, v] : summary.text)
+    if (k == key) {
+      value = v;  // the last one, as a reader that overwrites would keep
+      found = true;
+    }
+  if (!found) error = path + ": no '" + key + "' text in this PNG";
+  return found;
 }
 
 }  // namespace png_io

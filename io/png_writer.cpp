@@ -1,6 +1,7 @@
 #include "png_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "compression.h"
@@ -63,7 +64,7 @@ bool Writer::open(const std::string& path, int width, int height, const Palette*
   width_ = width;
   height_ = height;
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  bool ok = std::fwrite(kSignature, 1, 8, file_.file()) == 8;
+  bool ok = file_.write(kSignature, 8);
   std::vector<uint8_t> header;
   put32(header, static_cast<uint32_t>(width));
   put32(header, static_cast<uint32_t>(height));
@@ -95,10 +96,8 @@ bool Writer::chunk(const char* type, const uint8_t* data, size_t size) {
   crc = compression::crc32(crc, data, size);
   std::vector<uint8_t> tail;
   put32(tail, static_cast<uint32_t>(crc));
-  std::FILE* f = file_.file();
-  return std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
-         (size == 0 || std::fwrite(data, 1, size, f) == size) &&
-         std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+  return file_.write(head.data(), head.size()) && (size == 0 || file_.write(data, size)) &&
+         file_.write(tail.data(), tail.size());
 }
 
 bool Writer::write_rows(const uint8_t* rows, int count, std::string& error) {
@@ -219,7 +218,12 @@ bool Writer::write_ready(bool wait_for_one) {
       bands_.pop_front();
     }
     wait_for_one = false;
-    if (band->output.empty() || !chunk("IDAT", band->output.data(), band->output.size())) failed_ = true;
+    if (band->output.empty()) {
+      failed_ = true;
+      compression_failed_ = true;
+    } else if (!chunk("IDAT", band->output.data(), band->output.size())) {
+      failed_ = true;
+    }
     adler_ = compression::adler32_combine(adler_, band->adler, band->length);
   }
 }
@@ -250,11 +254,22 @@ void Writer::stop_threads() {
   quit_ = false;
 }
 
+// The cause the file's own failure left comes first: a full disk is told as such.
 bool Writer::fail(std::string& error) {
+  int code = errno;
   failed_ = true;
-  if (error.empty()) error = rows_ != height_ && rows_ > 0 ? path_ + ": not every row was written" : io_error(path_);
+  if (file_.write_failure() != 0) {
+    code = file_.write_failure();
+    error = file_.write_error();
+  } else if (compression_failed_) {
+    code = ENOMEM;
+    error = path_ + ": cannot compress the picture";
+  } else if (error.empty()) {
+    error = rows_ != height_ && rows_ > 0 ? path_ + ": not every row was written" : io_error(path_, code);
+  }
   stop_threads();
   file_.abandon();
+  errno = code;
   return false;
 }
 

@@ -69,6 +69,7 @@ class Writer {
   std::vector<std::vector<uint8_t>> spare_;  // storage of bands already filtered
   uint32_t adler_ = 1;             // of every filtered byte written so far
   bool failed_ = false;
+  bool compression_failed_ = false;
 
   std::mutex mutex_;
   std::condition_variable work_, done_;

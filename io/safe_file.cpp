@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 
+#include "retrying_calls.h"
+
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel allows in one path
@@ -54,107 +56,158 @@ std::string random_suffix() {
 int create_temporary(const std::string& path, std::string& temp_path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path = folder_of(path) + "/." + name_of(path) + ".tmp-" + random_suffix();
-    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = retrying::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
+// A device or FIFO opened without waiting for a reader, then made to wait in its writes.
+int open_directly(const std::string& path) {
+  const int fd = retrying::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int code = errno;
+    retrying::close(fd);
+    errno = code;
+    return -1;
+  }
+  return fd;
+}
+
 // Makes the rename itself durable; some file systems cannot sync a folder, which is no failure.
 void sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = retrying::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  retrying::fsync(fd);
+  retrying::close(fd);
 }
+
+constexpr size_t kBuffer = 1 << 16;
 
 }  // namespace
 
-std::string io_error(const std::string& path) { return path + ": " + std::strerror(errno); }
+std::string io_error(const std::string& path) { return io_error(path, errno); }
+
+std::string io_error(const std::string& path, int code) { return path + ": " + std::strerror(code); }
 
 bool SafeFile::open(const std::string& path, std::string& error) {
   abandon();
   path_ = path;
   temp_path_.clear();
+  failure_ = 0;
+  buffer_.clear();
+  buffer_.reserve(kBuffer);
   int fd = -1;
   if (path == "-") {
-    fd = ::dup(STDOUT_FILENO);
+    fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   } else if (!follow_links(path, final_path_)) {
-    error = io_error(path);
-    return false;
+    return fail(error);
   } else {
     struct stat st;
     const bool exists = ::stat(final_path_.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-      error = io_error(path);
-      return false;
-    }
+    if (!exists && errno != ENOENT) return fail(error);
     if (exists && S_ISDIR(st.st_mode)) {
       errno = EISDIR;
-      error = io_error(path);
-      return false;
+      return fail(error);
     }
     if (exists && !S_ISREG(st.st_mode)) {
-      fd = ::open(final_path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      fd = open_directly(final_path_);
+      if (fd < 0 && errno == ENXIO && S_ISFIFO(st.st_mode)) {
+        error = path + ": nobody reads this FIFO";
+        return false;
+      }
     } else if (exists && ::faccessat(AT_FDCWD, final_path_.c_str(), W_OK, AT_EACCESS) != 0) {
-      error = io_error(path);
-      return false;
+      return fail(error);
     } else {
       fd = create_temporary(final_path_, temp_path_);
       if (fd >= 0 && exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
-        ::close(fd);
+        const int code = errno;
+        retrying::close(fd);
         ::unlink(temp_path_.c_str());
+        errno = code;
         fd = -1;
       }
       if (fd < 0) temp_path_.clear();
     }
   }
-  if (fd < 0) {
-    error = io_error(path);
-    return false;
-  }
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    error = io_error(path);
-    ::close(fd);
-    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
-  }
-  return file_ != nullptr;
+  if (fd < 0) return fail(error);
+  fd_ = fd;
+  return true;
 }
 
-bool SafeFile::commit(std::string& error) {
-  if (temp_path_.empty()) {  // a device, a FIFO or the standard output: nothing to sync or rename
-    const bool ok = std::fflush(file_) == 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!ok || !closed) error = io_error(path_);
-    return ok && closed;
-  }
-  const bool flushed = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!flushed || !closed || std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
-    error = io_error(path_);
-    ::unlink(temp_path_.c_str());
+bool SafeFile::write(const void* data, size_t size) {
+  if (failure_ == 0 && buffer_.size() + size > kBuffer) flush();
+  if (failure_ != 0) {
+    errno = failure_;
     return false;
   }
-  sync_folder(folder_of(final_path_));
+  if (size >= kBuffer) {
+    if (retrying::write_all(fd_, data, size)) return true;
+    failure_ = errno;
+    return false;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  buffer_.insert(buffer_.end(), bytes, bytes + size);
+  return true;
+}
+
+bool SafeFile::flush() {
+  if (failure_ == 0 && !buffer_.empty() && !retrying::write_all(fd_, buffer_.data(), buffer_.size()))
+    failure_ = errno;
+  buffer_.clear();
+  if (failure_ != 0) errno = failure_;
+  return failure_ == 0;
+}
+
+std::string SafeFile::write_error() const { return io_error(path_, failure_); }
+
+bool SafeFile::commit(std::string& error) {
+  bool ok = flush();
+  // A device, a FIFO or the standard output has nothing to sync or rename.
+  if (ok && !temp_path_.empty() && retrying::fsync(fd_) != 0) ok = false;
+  const int code = ok ? 0 : errno;
+  const bool closed = retrying::close(fd_) == 0;
+  fd_ = -1;
+  if (ok && !closed) ok = false;
+  else if (!ok) errno = code;
+  if (ok && !temp_path_.empty() && retrying::rename(temp_path_.c_str(), final_path_.c_str()) != 0)
+    ok = false;
+  if (!ok) {
+    const int cause = errno;
+    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+    errno = cause;
+    return fail(error);
+  }
+  if (!temp_path_.empty()) sync_folder(folder_of(final_path_));
+  temp_path_.clear();
   return true;
 }
 
 void SafeFile::abandon() {
-  if (!file_) return;
-  std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ < 0) return;
+  const int code = errno;
+  retrying::close(fd_);
+  fd_ = -1;
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+  temp_path_.clear();
+  buffer_.clear();
+  errno = code;
+}
+
+bool SafeFile::fail(std::string& error) {
+  error = io_error(path_);
+  return false;
 }
 
 bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error) {
   SafeFile file;
   if (!file.open(path, error)) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size()) {
-    error = io_error(path);
-    return false;
+  if (!file.write(bytes.data(), bytes.size())) {
+    error = file.write_error();
+    return false;  // the file's destructor keeps errno
   }
   return file.commit(error);
 }

@@ -7,13 +7,18 @@
 // - An existing file keeps its mode; a new one gets the mode the umask gives a fresh file. A
 //   file the user may not write is refused, as opening it for writing would be.
 // - A destination that exists and is no regular file (a device, a FIFO) is written directly,
-//   never replaced; "-" is the standard output.
+//   never replaced; "-" is the standard output. It is opened without waiting: a FIFO that
+//   nobody reads is refused at once (ENXIO); once open, writes wait for the reader as usual.
+// - Every call is retried when a signal interrupts it.
+// - A failure says which file and why ("out.png: No space left on device") and leaves the
+//   cause in errno, for callers that tell it in words of their own.
 #pragma once
 
 #include <sys/types.h>
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 class SafeFile {
  public:
@@ -23,16 +28,29 @@ class SafeFile {
   ~SafeFile() { abandon(); }
 
   bool open(const std::string& path, std::string& error);
-  std::FILE* file() const { return file_; }
+  bool is_open() const { return fd_ >= 0; }
+  // Buffered bytes; false (errno the cause) once a write has failed. A failed write also
+  // fails the commit.
+  bool write(const void* data, size_t size);
+  // The buffered bytes to the file, before the descriptor is used directly (to seek).
+  bool flush();
+  int descriptor() const { return fd_; }
+  // The errno of the first failed write (0: none) and "PATH: reason" for it.
+  int write_failure() const { return failure_; }
+  std::string write_error() const;
   // Syncs, closes and renames; on failure the temporary file is removed.
   bool commit(std::string& error);
   void abandon();
 
  private:
+  bool fail(std::string& error);
+
   std::string path_;         // as the caller named it, for messages
   std::string final_path_;   // where the bytes go, links followed
   std::string temp_path_;    // empty when writing directly
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  int failure_ = 0;          // errno of the first failed write
+  std::vector<char> buffer_;
 };
 
 // `bytes` as the whole of the file `path`, through a SafeFile.
@@ -41,5 +59,6 @@ bool write_whole_file(const std::string& path, const std::string& bytes, std::st
 // Whether both names reach the same existing file (links followed).
 bool same_file(const std::string& a, const std::string& b);
 
-// "path: the system's reason", for the errno the failed call left.
+// "path: the system's reason", for the errno the failed call left or for `code`.
 std::string io_error(const std::string& path);
+std::string io_error(const std::string& path, int code);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "captura.h"
+#include "razon.h"
 
 namespace arranque {
 namespace {
@@ -55,7 +56,7 @@ bool trabajar_en(const std::string& carpeta) {
   if (!ec && ::chdir(carpeta.c_str()) != 0) ec.assign(errno, std::generic_category());
   if (!ec) return true;
   std::fprintf(stderr, "cardiolux: no se pudo usar la carpeta %s: %s\n", carpeta.c_str(),
-               captura::razon(ec.value()).c_str());
+               razon(ec.value()).c_str());
   return false;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "razon.h"
+#include "retrying_calls.h"
 #include "screen_files.h"
 #include "slots.h"
 
@@ -36,9 +38,9 @@ bool reservar_nombre(std::string& nombre, std::string& error) {
     char numerado[32];
     std::snprintf(numerado, sizeof numerado, "cardiolux-%04d.png", n);
     const std::string candidato = prefijo + numerado;
-    const int fd = ::open(candidato.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const int fd = retrying::open(candidato.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      ::close(fd);
+      retrying::close(fd);
       nombre = candidato;
       return true;
     }
@@ -53,22 +55,6 @@ bool reservar_nombre(std::string& nombre, std::string& error) {
 
 }  // namespace
 
-std::string razon(int codigo) {
-  switch (codigo) {
-    case EACCES:
-    case EPERM: return "permiso denegado";
-    case ENOENT: return "la carpeta no existe";
-    case ENOTDIR: return "la ruta no es una carpeta";
-    case EISDIR: return "es una carpeta";
-    case ENOSPC:
-    case EDQUOT: return "no queda espacio en el disco";
-    case EROFS: return "el disco es de solo lectura";
-    case ENAMETOOLONG: return "el nombre es demasiado largo";
-    case EIO: return "error de lectura o escritura en el disco";
-    default: return "error del sistema " + std::to_string(codigo);
-  }
-}
-
 void fijar_carpeta(const std::string& carpeta) {
   g_carpeta = carpeta;
   while (g_carpeta.size() > 1 && g_carpeta.back() == '/') g_carpeta.pop_back();
@@ -81,7 +67,8 @@ bool guardar_pantalla(std::string& nombre, std::string& error) {
   std::string detalle;
   if (screen_files::write_png(nombre, {{kClaveVista, texto_fractal(fractal_actual())}}, detalle))
     return true;
-  error = nombre + ": " + razon(errno);
+  const int causa = errno;  // the writer leaves it for its failure
+  error = nombre + ": " + razon(causa);
   ::unlink(nombre.c_str());
   return false;
 }

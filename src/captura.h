@@ -18,9 +18,6 @@ const std::string& carpeta();
 // Spanish as the program speaks.
 bool guardar_pantalla(std::string& nombre, std::string& error);
 
-// Why a file or folder could not be written, for the errno a call left, in Spanish.
-std::string razon(int codigo);
-
 // What the window title shows after the capture key.
 std::string guardar_para_titulo();
 

@@ -1,28 +1,23 @@
 #include "texto_dos.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "retrying_calls.h"
 
 TextoDos::TextoDos(const std::string& bytes) : datos_(bytes.data()), quedan_(bytes.size()) {}
 
 TextoDos::TextoDos(int fd) : fd_(fd) {}
 
 TextoDos::~TextoDos() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) retrying::close(fd_);
 }
 
 bool TextoDos::rellenar() {
   if (fd_ < 0) return false;
-  for (;;) {
-    const ssize_t n = ::read(fd_, bloque_, sizeof bloque_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fallo_ = true;
-    if (n <= 0) return false;
-    datos_ = bloque_;
-    quedan_ = static_cast<std::size_t>(n);
-    return true;
-  }
+  const ssize_t n = retrying::read(fd_, bloque_, sizeof bloque_);
+  if (n < 0) fallo_ = true;
+  if (n <= 0) return false;
+  datos_ = bloque_;
+  quedan_ = static_cast<std::size_t>(n);
+  return true;
 }
 
 int TextoDos::siguiente() {

@@ -1,17 +1,25 @@
-// The one file writer: what it replaces, what it writes directly, what it refuses.
+// The one file writer: what it replaces, what it writes directly, what it refuses and how it
+// tells why; the calls under it and under the readers, retried when a signal interrupts them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "files.h"
 #include "safe_file.h"
+#include "texto_dos.h"
 #include "unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -83,11 +91,14 @@ TEST(SafeFile, ADeviceOrAFifoIsWrittenDirectlyAndNeverReplaced) {
   files::TempDir dir;
   const std::string fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-  std::string received;
-  std::thread reader([&] { received = files::read(fifo); });
+  // The reader is there before the writer comes, so the bytes wait in the pipe.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   EXPECT_TRUE(write(fifo, "through the pipe"));
-  reader.join();
-  EXPECT_EQ(received, "through the pipe");
+  char received[64] = {};
+  EXPECT_EQ(::read(reader, received, sizeof received), 16);
+  ::close(reader);
+  EXPECT_EQ(std::string(received), "through the pipe");
   EXPECT_TRUE(fs::is_fifo(fifo));
   if (running_as_root()) {  // a private copy of /dev/null
     const std::string node = dir / "null";
@@ -95,7 +106,130 @@ TEST(SafeFile, ADeviceOrAFifoIsWrittenDirectlyAndNeverReplaced) {
     EXPECT_TRUE(write(node, "gone"));
     EXPECT_TRUE(fs::is_character_file(node));
   }
-  EXPECT_FALSE(write(dir.path(), "a folder is no file"));
+}
+
+TEST(SafeFile, AFailureNamesTheFileAndTheCauseAtOnceAndLeavesNothing) {
+  struct Case {
+    const char* what;
+    const char* name;  // in the test's folder
+    void (*prepare)(const files::TempDir&);
+    int cause;
+    const char* message;  // after "NAME: "
+  };
+  const Case cases[] = {
+      {"a FIFO nobody reads", "fifo", [](const files::TempDir& d) { ::mkfifo((d / "fifo").c_str(), 0666); },
+       ENXIO, "nobody reads this FIFO"},
+      {"a full disk", "full", [](const files::TempDir& d) { fs::create_symlink("/dev/full", d / "full"); },
+       ENOSPC, "No space left on device"},
+      {"a file in the way of a folder", "file/out", [](const files::TempDir& d) { files::write(d / "file", ""); },
+       ENOTDIR, "Not a directory"},
+      {"a folder", "folder", [](const files::TempDir& d) { fs::create_directory(d / "folder"); },
+       EISDIR, "Is a directory"},
+      {"a missing folder", "missing/out", [](const files::TempDir&) {}, ENOENT, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files::TempDir dir;
+    c.prepare(dir);
+    const std::vector<std::string> before = names_in(dir.path());
+    const std::string path = dir / c.name;
+    std::string error;
+    errno = 0;
+    EXPECT_FALSE(write_whole_file(path, std::string(100000, 'x'), error));
+    EXPECT_EQ(errno, c.cause) << "left for callers that tell it in their own words";
+    EXPECT_EQ(error, path + ": " + c.message);
+    EXPECT_EQ(names_in(dir.path()), before) << "no temporary file left";
+  }
+  files::TempDir dir;
+  ::mkfifo((dir / "fifo").c_str(), 0666);
+  std::string error;
+  write_whole_file(dir / "fifo", "x", error);
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo")) << "the FIFO stays one";
+}
+
+// What a thread of this process waits in: the number of the system call, or -1 when running.
+long waiting_in(pid_t thread) {
+  std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+
+std::atomic<int> g_interruptions{0};
+extern "C" void count_interruption(int) { ++g_interruptions; }
+
+// A signal handler without SA_RESTART, as a tool that stops on Ctrl+C installs, for the
+// object's lifetime.
+class InterruptingSignal {
+ public:
+  InterruptingSignal() {
+    struct sigaction action {};
+    action.sa_handler = count_interruption;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGUSR1, &action, &before_);
+  }
+  ~InterruptingSignal() { ::sigaction(SIGUSR1, &before_, nullptr); }
+
+ private:
+  struct sigaction before_;
+};
+
+TEST(SafeFile, AWriteOrAReadASignalInterruptsIsRetried) {
+  struct Case {
+    const char* what;
+    long call;  // the system call it waits in
+    bool read;  // TextoDos reading, else the safe writer writing
+  };
+  const Case cases[] = {{"a write to a full pipe", SYS_write, false},
+                        {"a read from an empty pipe", SYS_read, true}};
+  const InterruptingSignal signal;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files::TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_TRUE(reader >= 0 && writer >= 0);
+    size_t filled = 0;
+    if (!c.read) {  // the pipe full, so the next write waits
+      const std::string block(4096, 'f');
+      for (ssize_t n; (n = ::write(writer, block.data(), block.size())) > 0;) filled += n;
+      ::close(writer);
+    }
+    std::atomic<pid_t> thread{0};
+    bool ok = false;
+    int got = 0;
+    std::thread call([&] {
+      thread = static_cast<pid_t>(::syscall(SYS_gettid));
+      if (c.read) {
+        ::fcntl(reader, F_SETFL, 0);
+        TextoDos text(::dup(reader));
+        got = text.siguiente();
+        ok = !text.fallo();
+      } else {
+        std::string error;
+        ok = write_whole_file(fifo, "tail", error);
+      }
+    });
+    while (thread == 0 || waiting_in(thread) != c.call) std::this_thread::yield();
+    const int before = g_interruptions;
+    ::pthread_kill(call.native_handle(), SIGUSR1);
+    while (g_interruptions == before) std::this_thread::yield();
+    std::string drained;
+    if (c.read) {
+      ASSERT_EQ(::write(writer, "A", 1), 1);
+      ::close(writer);
+    } else {
+      ::fcntl(reader, F_SETFL, 0);
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) drained.append(buffer, n);
+    }
+    call.join();
+    ::close(reader);
+    EXPECT_TRUE(ok) << "the interrupted call was retried";
+    if (c.read) EXPECT_EQ(got, 'A');
+    else EXPECT_EQ(drained, std::string(filled, 'f') + "tail");
+  }
 }
 
 TEST(SafeFile, AFileTheUserMayNotWriteIsRefusedAndKept) {

@@ -267,13 +267,26 @@ void salvar_con_disco_lleno(const std::string& teclas) {
   signal(SIGXFSZ, senal);
 }
 
-TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndSaysSo) {
+TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndSaysWhy) {
   const std::string viejo = kVista0a8;
-  struct Caso { const char* que; void (*preparar)(const std::string&); bool disco_lleno; };
+  struct Caso {
+    const char* que;
+    void (*preparar)(const std::string&);
+    bool disco_lleno;
+    const char* causa;       // the box's second line
+    bool (*queda)(const std::string&);  // what was there is still there
+  };
   const Caso casos[] = {
-      {"fra is a file", [](const std::string& v) { escribir("fra", v); }, false},
-      {"the slot is a directory", [](const std::string&) { fs::create_directories("fra/7.fra/x"); }, false},
-      {"the disk fills up", [](const std::string& v) { escribir("fra/7.fra", v); }, true},
+      {"fra is a file", [](const std::string& v) { escribir("fra", v); }, false,
+       "fra/7.fra: la ruta no es una carpeta", [](const std::string& v) { return leer("fra") == v; }},
+      {"the slot is a directory", [](const std::string&) { fs::create_directories("fra/7.fra/x"); }, false,
+       "fra/7.fra: es una carpeta", [](const std::string&) { return fs::exists("fra/7.fra/x"); }},
+      {"the file grows past its limit", [](const std::string& v) { escribir("fra/7.fra", v); }, true,
+       "fra/7.fra: el archivo es demasiado grande", [](const std::string& v) { return leer("fra/7.fra") == v; }},
+      {"a FIFO nobody reads", [](const std::string&) { fs::create_directory("fra"); mkfifo("fra/7.fra", 0666); }, false,
+       "fra/7.fra: nadie lee ese archivo", [](const std::string&) { return fs::is_fifo("fra/7.fra"); }},
+      {"a full disk", [](const std::string&) { fs::create_directory("fra"); fs::create_symlink("/dev/full", "fra/7.fra"); }, false,
+       "fra/7.fra: no queda espacio en el disco", [](const std::string&) { return fs::is_symlink("fra/7.fra"); }},
   };
   for (const Caso& c : casos) {
     fs::remove_all("fra");
@@ -281,6 +294,8 @@ TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndSaysSo) {
     for (const char* teclas : {"Enter", "Enter Left"}) {
       explorer::open_screen();
       gn_Paleta = 5;
+      // A view its loader accepts, so that the write itself is what fails.
+      gf_x1 = -2.5, gf_y1 = -1.2, gf_x2 = 0.7, gf_y2 = 1.2, gn_pasos = 256;
       for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) putpixel(x, y, (x + 3 * y) % 16);
       const explorer::Screen picture = explorer::screen();
@@ -288,15 +303,14 @@ TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndSaysSo) {
       else ejecutar(salvar_fractal, '7', teclas);
       if (std::string(teclas) == "Enter") {
         EXPECT_EQ(screen_text::read_text(225, 230, 24, 12), " ¡Fractal  7 no salvado!") << c.que;
-        EXPECT_EQ(screen_text::read_text(225, 243, 19, 9), "    Pulsa una tecla") << c.que;
+        EXPECT_EQ(screen_text::read_text(225, 243, celdas(c.causa), 12), c.causa) << c.que;
+        EXPECT_EQ(screen_text::read_text(225, 256, 19, 9), "    Pulsa una tecla") << c.que;
       } else {
         EXPECT_EQ(explorer::screen(), picture) << c.que << ": closed by any key";
         EXPECT_TRUE(key_buffer::empty()) << c.que << ": the key consumed whole";
       }
     }
-    if (fs::is_directory("fra/7.fra")) EXPECT_TRUE(fs::exists("fra/7.fra/x")) << c.que;
-    else if (fs::is_directory("fra")) EXPECT_EQ(leer("fra/7.fra"), viejo) << c.que;
-    else EXPECT_EQ(leer("fra"), viejo) << c.que;
+    EXPECT_TRUE(c.queda(viejo)) << c.que;
     if (fs::is_directory("fra")) {
       EXPECT_EQ(contenido("fra").size(), 1u) << c.que << ": no temporary file left";
     }
@@ -305,6 +319,29 @@ TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndSaysSo) {
   escribir("pal", "");
   explorer::run("F5 S 4 Enter");
   EXPECT_EQ(screen_text::read_text(225, 230, 23, 12), " ¡Paleta  4 no salvada!");
+  EXPECT_EQ(screen_text::read_text(225, 243, 36, 12), "pal/4.pal: la ruta no es una carpeta");
+}
+
+TEST_F(Slots, TheFailureBoxGrowsToItsLongestLineAndLeavesNoTrace) {
+  // A range-9 slot in a folder that is a file: the longest cause line the slots can have.
+  escribir("fra", "");
+  auto preparar = [] {
+    explorer::open_screen();
+    gn_Paleta = 5;
+    gf_x1 = -2.5, gf_y1 = -1.2, gf_x2 = 0.7, gf_y2 = 1.2, gn_pasos = 256;
+    gn_RangoFractal = 9;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) putpixel(x, y, (x + 3 * y) % 16);
+    return explorer::screen();
+  };
+  preparar();
+  ejecutar(salvar_fractal, '9', "Enter");
+  const std::string causa = "fra/99.fra: la ruta no es una carpeta";
+  EXPECT_EQ(screen_text::read_text(225, 243, celdas(causa), 12), causa);
+  EXPECT_EQ(model::pixel(225 + 8 * celdas(causa) + 4, 240), 12) << "the right edge past the text";
+  const explorer::Screen picture = preparar();
+  ejecutar(salvar_fractal, '9', "Enter Left");
+  EXPECT_EQ(explorer::screen(), picture);
 }
 
 TEST_F(Slots, AViewItsOwnLoaderWouldRefuseIsNotSaved) {
@@ -322,6 +359,7 @@ TEST_F(Slots, AViewItsOwnLoaderWouldRefuseIsNotSaved) {
     gf_x1 = v.x1, gf_y1 = v.y1, gf_x2 = v.x2, gf_y2 = v.y2, gn_pasos = v.limite;
     ejecutar(salvar_fractal, '7', "Enter");
     EXPECT_EQ(screen_text::read_text(225, 230, 24, 12), " ¡Fractal  7 no salvado!") << v.que;
+    EXPECT_EQ(screen_text::read_text(225, 243, 41, 12), "fra/7.fra: esta vista no se podría cargar") << v.que;
     EXPECT_EQ(leer("fra/7.fra"), kVista0a8) << v.que;
     EXPECT_EQ(contenido("fra").size(), 1u) << v.que;
   }

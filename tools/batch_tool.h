@@ -1,6 +1,7 @@
 // How a batch tool ends early: a refusal carries the exit status and a one-line reason up to
 // the tool's main, unwinding through the writers, whose destructors remove what was not
-// finished; --help ends the same way with its text.
+// finished; --help ends the same way with its text. SIGINT, SIGTERM and SIGHUP end it the same
+// way at the next band or frame, with the status 128 + the signal's number.
 #pragma once
 
 #include <functional>
@@ -21,8 +22,14 @@ struct Ending {
 [[noreturn]] void refuse(int status, const std::string& reason);
 [[noreturn]] void end_with_text(const std::string& text);
 
+// The signal that asked the tool to stop, 0 while none has.
+int stop_signal();
+// Ends the tool once a signal asked it to stop; the work calls it between bands and frames.
+void stop_if_asked();
+
 // Runs the tool's work and returns its exit status: 0 when it ran to its end, else the
-// status it ended with.
+// status it ended with, 128 + N whenever signal N asked it to stop (whatever it then did).
+// The stopping signals are caught while the work runs.
 int run(const char* name, const std::function<void()>& work);
 
 }  // namespace batch_tool

@@ -1,12 +1,16 @@
 // cardiolux-movie: a zoom movie from one saved view to another, as a video or as PNG frames.
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -18,8 +22,9 @@
 #include "batch_tool.h"
 #include "captura.h"
 #include "column_pool.h"
-#include "png_writer.h"
 #include "picture_bands.h"
+#include "png_reader.h"
+#include "png_writer.h"
 #include "print_colours.h"
 #include "progress.h"
 #include "safe_file.h"
@@ -42,7 +47,7 @@ constexpr int kFramesInFlight = 3;  // one computed, one waiting, one encoded
 const char* kUsage =
     "usage: cardiolux-movie FROM TO -o OUT [--seconds S | --frames N] [--fps F] [--size WxH]\n"
     "                       [--style 0|1] [--rotate] [--range A-B] [--supersample N]\n"
-    "                       [--threads T] [--compute-only]\n"
+    "                       [--threads T] [--compute-only] [--resume]\n"
     "  FROM, TO   fractal slot files (fra/7.fra) or PNGs saved with Print Screen: the first\n"
     "             and the last frame\n"
     "  -o         OUT.mp4 (H.264), OUT.webm (VP9), OUT.ts (H.264 in MPEG-TS; - for the\n"
@@ -56,6 +61,8 @@ const char* kUsage =
     "  --supersample  1 to 4: compute N x N points per pixel and average their colours\n"
     "  --threads  computing threads (default one per processor)\n"
     "  --compute-only  compute the frames and write nothing (to time the renderer)\n"
+    "  --resume   with -o DIR/: keep the frames already there that this command would\n"
+    "             write (a run stopped half-way), draw the others\n"
     "examples:\n"
     "  cardiolux-movie fra/1.fra fra/2.fra -o zoom.mp4 --size 1280x720\n"
     "  cardiolux-movie fra/1.fra fra/2.fra -o part-1.ts --size 1280x720 --range 0-99\n"
@@ -69,7 +76,7 @@ struct Options {
   VideoWriter::Container container = VideoWriter::Container::mp4;
   int width = 640, height = 480, style = 1, supersample = 1, fps = 30, threads = 0;
   double seconds = 10;
-  bool seconds_given = false, rotate = false, compute_only = false;
+  bool seconds_given = false, rotate = false, compute_only = false, resume = false;
   long frames = 0;           // the whole movie's
   long first = 0, last = 0;  // the frames this run renders
 };
@@ -125,6 +132,8 @@ Options parse_options(int argc, char** argv) {
       o.rotate = true;
     } else if (arg == "--compute-only") {
       o.compute_only = true;
+    } else if (arg == "--resume") {
+      o.resume = true;
     } else if (args.is_option()) {
       args.refuse_unknown();
     } else {
@@ -157,9 +166,11 @@ Options parse_options(int argc, char** argv) {
 
   if (o.compute_only) {
     if (!o.out.empty()) refuse(kBadOption, "--compute-only writes nothing: no -o with it");
+    if (o.resume) refuse(kBadOption, "--resume continues a folder of frames: -o DIR/");
     return o;
   }
   if (o.out.empty()) refuse(kBadOption, "no output: -o OUT.mp4, OUT.webm, OUT.ts or DIR/ (see --help)");
+  if (o.resume && o.out.back() != '/') refuse(kBadOption, "--resume continues a folder of frames: -o DIR/");
   if (o.out.back() == '/') {
     o.output = Output::frames;
     // A frame must not replace an input: only one with a frame's name can.
@@ -193,6 +204,7 @@ struct Frame {
   std::vector<uint8_t> pixels;  // palette entries `stride` apart, or RGB rows when supersampled
   size_t stride = 0;
   bool rgb = false;
+  bool kept = false;  // already in the folder, as this run would write it
 };
 
 // The frames go round between the computing thread and the writing one, so at most
@@ -286,19 +298,16 @@ class VideoSink : public Sink {
 };
 
 // Each frame carries its view as a capture does, so that the renderer (or another movie) can
-// start from any frame.
+// start from any frame, and how it was drawn, so that a resumed run knows the frames it keeps.
 class FramesSink : public Sink {
  public:
   FramesSink(const Options& o, const ValoresFractal& from) : o_(o), from_(from) {
-    std::error_code ec;
-    std::filesystem::create_directories(o.out, ec);
-    if (ec) refuse(kFailed, o.out + ": " + ec.message());
+    make_folder();
+    if (o.resume) remove_stale_temporaries();
   }
   bool write(Frame& f, std::string& error) override {
-    ValoresFractal v = from_;
-    v.x1 = f.view.x1, v.y1 = f.view.y1, v.x2 = f.view.x2, v.y2 = f.view.y2;
-    v.limite = f.view.limit;
-    const png_io::TextChunks text{{captura::kClaveVista, texto_fractal(v)}};
+    if (f.kept) return true;
+    const png_io::TextChunks text = text_of(f);
     const std::string path = o_.out + frame_name(f.index);
     png_io::Writer png;
     const bool opened = f.rgb ? png.open_rgb(path, o_.width, o_.height, text, error)
@@ -308,7 +317,55 @@ class FramesSink : public Sink {
   }
   bool finish(std::string&) override { return true; }
 
+  // Whether the folder holds the frame already, whole, as this run would write it: its size,
+  // kind, colours and texts the same (the pixels follow from those).
+  bool holds(const Frame& f) const {
+    png_io::Summary s;
+    std::string error;
+    const bool rgb = o_.supersample > 1;
+    if (!png_io::read_file_summary(o_.out + frame_name(f.index), true, s, error) || !s.whole ||
+        s.width != o_.width || s.height != o_.height || s.text != text_of(f))
+      return false;
+    if (rgb) return s.colour_type == 2 && s.bit_depth == 8;
+    return s.colour_type == 3 && s.bit_depth == 4 &&
+           std::equal(s.palette.begin(), s.palette.end(), f.palette.begin(), f.palette.end(),
+                      [](const png_io::Rgb8& a, const png_io::Rgb8& b) {
+                        return a.r == b.r && a.g == b.g && a.b == b.b;
+                      });
+  }
+
  private:
+  png_io::TextChunks text_of(const Frame& f) const {
+    ValoresFractal v = from_;
+    v.x1 = f.view.x1, v.y1 = f.view.y1, v.x2 = f.view.x2, v.y2 = f.view.y2;
+    v.limite = f.view.limit;
+    return {{captura::kClaveVista, texto_fractal(v)},
+            {"Cardiolux drawing", "style " + std::to_string(o_.style) + ", supersample " +
+                                      std::to_string(o_.supersample)}};
+  }
+
+  // A part of the path that is a file is told as such, not as a name already taken.
+  void make_folder() const {
+    std::error_code ec;
+    std::filesystem::create_directories(o_.out, ec);
+    if (ec == std::errc::file_exists || (!ec && !std::filesystem::is_directory(o_.out, ec)))
+      ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) refuse(kFailed, o_.out + ": " + std::strerror(ec.value()));
+  }
+
+  // What a run killed outright (SIGKILL, a crash, a power cut) left of this run's frames.
+  void remove_stale_temporaries() const {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(o_.out, ec)) {
+      const std::string name = entry.path().filename().string();
+      long frame = -1;
+      // "." + frame_name(N) + ".tmp-" + a random suffix, as the safe writer names them.
+      if (name.size() > 22 && name.compare(0, 7, ".frame-") == 0 && name.compare(13, 9, ".png.tmp-") == 0 &&
+          tool_options::parse_count(name.substr(7, 6), o_.first, o_.last, frame))
+        std::filesystem::remove(entry.path(), ec);
+    }
+  }
+
   const Options& o_;
   ValoresFractal from_;
 };
@@ -320,7 +377,10 @@ void compute(const Options& o, Frame& f) {
   f.rgb = bands.rgb();
   f.stride = bands.stride();
   f.pixels.resize(f.stride * o.height);
-  bands.draw(0, o.height, f.pixels.data());
+  // Band by band, so that a signal stops the tool before the next one.
+  for_each_band(bands, 0, o.height, [&](std::vector<uint8_t>& band, int top, int rows) {
+    std::copy(band.begin(), band.begin() + rows * f.stride, f.pixels.begin() + top * f.stride);
+  });
 }
 
 zoom_path::View view_of(const ValoresFractal& v) { return {v.x1, v.y1, v.x2, v.y2, v.limite}; }
@@ -338,10 +398,13 @@ void make_movie(const Options& o) {
   const zoom_path::Path path(view_of(from), view_of(to), static_cast<int>(o.frames));
 
   std::unique_ptr<Sink> sink;
+  FramesSink* folder = nullptr;
   if (o.output == Output::video) {
     sink = std::make_unique<VideoSink>(o);
   } else if (o.output == Output::frames) {
-    sink = std::make_unique<FramesSink>(o, from);
+    auto frames = std::make_unique<FramesSink>(o, from);
+    folder = frames.get();
+    sink = std::move(frames);
   }
 
   FrameRing ring;
@@ -355,21 +418,25 @@ void make_movie(const Options& o) {
         ring.give_back(std::move(f));
         progress.advance();
       }
-      if (!ring.failed(error) && !sink->finish(error)) ring.fail(error);
+      // A stopped movie is abandoned, never finished.
+      if (!ring.failed(error) && batch_tool::stop_signal() == 0 && !sink->finish(error)) ring.fail(error);
     });
   // The writer is joined on every way out, a refusal included.
-  // On the way out of an exception the writer stops without finishing the movie.
+  // On the way out of an exception the writer stops without finishing the movie; after a
+  // signal it is woken from a write that waits on a pipe, so it sees that the tool stops.
   struct Join {
     FrameRing& ring;
     std::thread& writer;
     ~Join() {
       if (!writer.joinable()) return;
       ring.fail("stopped");
+      if (const int n = batch_tool::stop_signal()) ::pthread_kill(writer.native_handle(), n);
       writer.join();
     }
   } join{ring, writer};
 
   for (long i = o.first; i <= o.last; ++i) {
+    batch_tool::stop_if_asked();
     std::unique_ptr<Frame> f = ring.take_free();
     if (!f) break;
     f->index = i;
@@ -377,7 +444,8 @@ void make_movie(const Options& o) {
     // One turn of the rotation every 450 ms of the movie, as the animation's frames are timed.
     f->palette =
         generated_palette(from.paleta, o.rotate ? static_cast<int>(i * 20 / (9L * o.fps) % 15) : 0);
-    compute(o, *f);
+    f->kept = folder && o.resume && folder->holds(*f);
+    if (!f->kept) compute(o, *f);
     if (sink) {
       ring.put_full(std::move(f));
     } else {
@@ -387,6 +455,7 @@ void make_movie(const Options& o) {
   }
   ring.close();
   if (writer.joinable()) writer.join();
+  batch_tool::stop_if_asked();
   std::string error;
   if (ring.failed(error)) refuse(kFailed, error);
 }

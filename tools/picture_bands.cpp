@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch_tool.h"
 #include "print_colours.h"
 
 PictureBands::PictureBands(const PictureSpec& spec)
@@ -34,6 +35,7 @@ void for_each_band(PictureBands& bands, int first, int end,
                    const std::function<void(std::vector<uint8_t>& band, int top, int rows)>& take) {
   std::vector<uint8_t> band;
   for (int top = first; top < end; top += bands.band_rows()) {
+    batch_tool::stop_if_asked();
     const int rows = std::min(bands.band_rows(), end - top);
     band.resize(bands.stride() * bands.band_rows());
     bands.draw(top, rows, band.data());

@@ -43,6 +43,7 @@ class PictureBands {
 };
 
 // Rows first .. end - 1 band by band: `take(band, top, rows)` gets each band in a buffer of
-// its own, which it may swap for another of the same size (the PNG writer does).
+// its own, which it may swap for another of the same size (the PNG writer does). A signal
+// that stops the tool ends it before the next band.
 void for_each_band(PictureBands& bands, int first, int end,
                    const std::function<void(std::vector<uint8_t>& band, int top, int rows)>& take);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <thread>
 
 extern "C" {
@@ -27,21 +26,22 @@ using IoBytes = uint8_t*;
 constexpr int kIoBuffer = 1 << 16;
 
 int write_bytes(void* opaque, IoBytes bytes, int size) {
-  std::FILE* file = static_cast<std::FILE*>(opaque);
-  if (std::fwrite(bytes, 1, size, file) == static_cast<size_t>(size)) return size;
-  return AVERROR(errno ? errno : EIO);
+  SafeFile* file = static_cast<SafeFile*>(opaque);
+  if (file->write(bytes, static_cast<size_t>(size))) return size;
+  return AVERROR(file->write_failure());
 }
 
 // The MP4 muxer goes back to fill in sizes once it knows them.
 int64_t seek_bytes(void* opaque, int64_t offset, int whence) {
-  std::FILE* file = static_cast<std::FILE*>(opaque);
+  SafeFile* file = static_cast<SafeFile*>(opaque);
+  if (!file->flush()) return AVERROR(file->write_failure());
   if (whence & AVSEEK_SIZE) {
     struct stat st;
-    if (std::fflush(file) != 0 || ::fstat(::fileno(file), &st) != 0) return AVERROR(errno);
+    if (::fstat(file->descriptor(), &st) != 0) return AVERROR(errno);
     return st.st_size;
   }
-  if (::fseeko(file, offset, whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
-  return ::ftello(file);
+  const off_t at = ::lseek(file->descriptor(), offset, whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : at;
 }
 
 std::string reason(int code) {
@@ -156,10 +156,10 @@ bool VideoWriter::open(const std::string& path, Container c, int width, int heig
     release();
     return false;
   }
-  const bool seekable = ::lseek(::fileno(file_.file()), 0, SEEK_CUR) >= 0;
+  const bool seekable = ::lseek(file_.descriptor(), 0, SEEK_CUR) >= 0;
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
   if (buffer)
-    io_ = avio_alloc_context(buffer, kIoBuffer, 1, file_.file(), nullptr, write_bytes,
+    io_ = avio_alloc_context(buffer, kIoBuffer, 1, &file_, nullptr, write_bytes,
                              seekable ? seek_bytes : nullptr);
   if (!io_) {
     av_free(buffer);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "retrying_calls.h"
 #include "safe_file.h"
 #include "slots.h"
 
@@ -19,19 +20,22 @@ std::string con_slot(const char* formato_0, const char* formato_n, int rango, ch
 }
 
 int abrir_slot(const std::string& nombre) {
-  const int fd = open(nombre.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = retrying::open(nombre.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+    retrying::close(fd);
     return -1;
   }
   return fd;
 }
 
-bool escribir_slot(const std::string& nombre, const std::string& contenido) {
+bool escribir_slot(const std::string& nombre, const std::string& contenido, int& causa) {
   const std::string carpeta = nombre.substr(0, nombre.rfind('/'));
-  if (mkdir(carpeta.c_str(), 0777) != 0 && errno != EEXIST) return false;
   std::string error;
-  return write_whole_file(nombre, contenido, error);
+  if ((mkdir(carpeta.c_str(), 0777) != 0 && errno != EEXIST) || !write_whole_file(nombre, contenido, error)) {
+    causa = errno;
+    return false;
+  }
+  return true;
 }

@@ -1,18 +1,38 @@
 // The boxes of the slot commands: the save question, the notice of a failed save, the range box.
+#include <algorithm>
 #include <cstdio>
 
 #include "graficos.h"
+#include "razon.h"
 #include "slots.h"
 
 namespace {
 
-void avisar_no_salvado(const std::string& aviso) {
-  if (!show_dialog(220, 225, 420, 255, 12, 0)) return;
-  outtextxy(225, 230, aviso.c_str());
+constexpr int kCeldasMaximas = 78;  // of a line across the whole screen
+
+// Screen cells of a UTF-8 text: one per character.
+int celdas(const std::string& s) {
+  return static_cast<int>(std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+}
+
+// The failed save, and why, under the slot's name: the box grows (leftwards once the screen
+// ends) to fit its longest line, so that closing it leaves no trace.
+void avisar_no_salvado(const std::string& aviso, const std::string& causa) {
+  std::string linea = causa;
+  while (celdas(linea) > kCeldasMaximas) {
+    while ((linea.back() & 0xC0) == 0x80) linea.pop_back();  // the character's tail
+    linea.pop_back();
+  }
+  const int ancho = std::max(celdas(aviso), celdas(linea));
+  const int x1 = std::max(0, std::min(220, 629 - 8 * ancho));
+  const int x2 = std::max(420, x1 + 9 + 8 * ancho);
+  if (!show_dialog(x1, 225, x2, 268, 12, 0)) return;
+  outtextxy(x1 + 5, 230, aviso.c_str());
+  outtextxy(x1 + 5, 243, linea.c_str());
   setcolor(9);
-  outtextxy(225, 243, "    Pulsa una tecla");
+  outtextxy(x1 + 5, 256, "    Pulsa una tecla");
   if (getch() == 0) getch();
-  hide_dialog(220, 225);
+  hide_dialog(x1, 225);
 }
 
 }  // namespace
@@ -24,10 +44,12 @@ void salvar_slot(const std::string& pregunta, const std::string& nombre,
   setcolor(9);
   outtextxy(225, 243, "      Si = [ENTER]");
   const int tecla = getch();
-  const bool fallo = tecla == 13 && (!se_puede_leer || !escribir_slot(nombre, contenido));
+  int causa = 0;
+  const bool fallo = tecla == 13 && (!se_puede_leer || !escribir_slot(nombre, contenido, causa));
   if (tecla == 0) getch();
   hide_dialog(220, 225);
-  if (fallo) avisar_no_salvado(aviso);
+  if (fallo)
+    avisar_no_salvado(aviso, nombre + ": " + (se_puede_leer ? razon(causa) : "esta vista no se podría cargar"));
 }
 
 void rango_slot(char c, int& rango, int derecha, const char* formato_titulo, int x_desde) {

@@ -14,11 +14,12 @@ std::string con_slot(const char* formato_0, const char* formato_n, int rango, ch
 int abrir_slot(const std::string& nombre);
 
 // Replaces the slot with `contenido` all at once, creating its directory when missing.
-// False on any failure; the slot that was there is then left as it was.
-bool escribir_slot(const std::string& nombre, const std::string& contenido);
+// False on any failure, with its errno in `causa`; the slot that was there is then left as
+// it was.
+bool escribir_slot(const std::string& nombre, const std::string& contenido, int& causa);
 
 // The save question over the picture: Enter writes the slot; a failed write is then told
-// in a box of its own (`aviso`), closed by any key. Contents its own reader would refuse
+// in a box of its own (`aviso`, then the slot's name and why), closed by any key. Contents its own reader would refuse
 // (`se_puede_leer` false) fail the same way, and the old slot stays.
 void salvar_slot(const std::string& pregunta, const std::string& nombre,
                  const std::string& contenido, const std::string& aviso,
