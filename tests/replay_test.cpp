@@ -201,6 +201,45 @@ TEST(Replay, CommandLineErrorsExitTwoWithOneLineAndWriteNothing) {
   }
 }
 
+TEST(Replay, AKeysFileIsAFileOrAPipeUpToItsBound) {
+  REQUIRE_REPLAY_BINARY();
+  TempDir tmp;
+  files::write(tmp / "big.keys", std::string((16u << 20) + 1, ' '));
+  files::write(tmp / "z.keys", "Z");
+  ASSERT_EQ(::mkfifo((tmp / "fifo.keys").c_str(), 0666), 0);
+  struct Case {
+    const char* what;
+    std::string args;
+    int status;
+    const char* said;  // in the one line on the standard error
+  };
+  const Case cases[] = {
+      {"an endless device", "--keys-file /dev/zero", 2, "/dev/zero: it is a device, not a file or a pipe"},
+      {"a random device", "--keys-file /dev/urandom", 2, "/dev/urandom: it is a device, not a file or a pipe"},
+      {"a file past the bound", "--keys-file big.keys", 2, "big.keys: it is larger than 16 MiB"},
+      {"the standard input past the bound", "--keys-file - < big.keys", 2, "-: it is larger than 16 MiB"},
+      {"the standard input", "--keys-file - < z.keys", 0, ""},
+      {"a FIFO", "--keys-file fifo.keys", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(tmp / "out.json");
+    // A writer for the FIFO: it opens once the tool opens the other end.
+    std::thread feeder;
+    if (c.args.find("fifo") != std::string::npos) feeder = std::thread([&] { files::write(tmp / "fifo.keys", "Z"); });
+    const ToolRun run = replay(tmp, tmp.path(), c.args + " --json out.json");
+    if (feeder.joinable()) feeder.join();
+    EXPECT_EQ(run.status, c.status);
+    if (c.status != 0) {
+      EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_FALSE(fs::exists(tmp / "out.json"));
+    } else {
+      EXPECT_EQ(nlohmann::json::parse(files::read(tmp / "out.json"))["gn_GrillaActiva"], 1) << "Z showed the grid";
+    }
+  }
+}
+
 TEST(Replay, HelpShowsUsageAndExitsZero) {
   REQUIRE_REPLAY_BINARY();
   TempDir tmp;

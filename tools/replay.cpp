@@ -1,19 +1,20 @@
 // Runs the explorer on the headless backend from a key script and writes what it left.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "dump.h"
 #include "fractal.h"
 #include "headless.h"
-#include "safe_file.h"
 #include "program_end.h"
+#include "retrying_calls.h"
+#include "safe_file.h"
 #include "screen_files.h"
 
 namespace {
@@ -30,7 +31,8 @@ const char* const kUsage =
     "                    PgUp PgDn Home End Ins Del, with Shift+ Ctrl+ Alt+ before\n"
     "                    them; KEY@N (N up to 10000000) delivers the key at the\n"
     "                    N-th keyboard poll instead of at the next wait\n"
-    "  --keys-file FILE  read the script from FILE\n"
+    "  --keys-file FILE  read the script from FILE (a file or a pipe, - for the\n"
+    "                    standard input; at most 16 MiB)\n"
     "  --dir DIR         run in DIR (where the pal/ and fra/ slot files live)\n"
     "  --png FILE        the screen as a 640x480 RGB PNG\n"
     "  --pgm FILE        the palette entry of each pixel as a PGM (maxval 15)\n"
@@ -51,6 +53,37 @@ const char* const kUsage =
 int usage_error(const std::string& message) {
   std::cerr << "cardiolux-replay: " << message << " (try --help)\n";
   return 2;
+}
+
+// A key script is text a person or a program wrote: far below this.
+constexpr size_t kMaxKeysFile = 16u << 20;
+
+// The whole script from a regular file, a FIFO or the standard input ("-"), up to the bound:
+// a device such as /dev/zero is refused at once, an endless pipe at the bound.
+bool read_keys_file(const std::string& path, std::string& script, std::string& error) {
+  const bool standard_input = path == "-";
+  const int fd = standard_input ? STDIN_FILENO : retrying::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "can't read keys file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  const bool stated = ::fstat(fd, &st) == 0;
+  const char* refusal = !stated ? std::strerror(errno)
+                        : S_ISDIR(st.st_mode) ? "it is a directory"
+                        : !standard_input && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+                            ? "it is a device, not a file or a pipe"
+                            : nullptr;
+  char block[1 << 16];
+  ssize_t n = 0;
+  while (!refusal && (n = retrying::read(fd, block, sizeof block)) > 0) {
+    if (script.size() + static_cast<size_t>(n) > kMaxKeysFile) refusal = "it is larger than 16 MiB";
+    else script.append(block, static_cast<size_t>(n));
+  }
+  if (!refusal && n < 0) refusal = std::strerror(errno);
+  if (!standard_input) retrying::close(fd);
+  if (refusal) error = "can't read keys file " + path + ": " + refusal;
+  return refusal == nullptr;
 }
 
 // Outputs are named relative to where the tool was started, not to --dir.
@@ -98,18 +131,9 @@ int main(int argc, char** argv) {
     *target = value;
   }
   if (have_keys && have_keys_file) return usage_error("give --keys or --keys-file, not both");
+  std::string error;
 
-  if (have_keys_file) {
-    std::ifstream in(keys_file, std::ios::binary);
-    if (!in) return usage_error("can't read keys file " + keys_file + ": " + std::strerror(errno));
-    std::error_code ec;
-    if (std::filesystem::is_directory(keys_file, ec))  // opens fine on Linux, reads nothing
-      return usage_error("can't read keys file " + keys_file + ": it is a directory");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return usage_error("can't read keys file " + keys_file);
-    script = text.str();
-  }
+  if (have_keys_file && !read_keys_file(keys_file, script, error)) return usage_error(error);
   const std::string outputs[] = {png, pgm, json};
   int to_stdout = 0;
   for (const std::string& out : outputs) {
@@ -119,7 +143,6 @@ int main(int argc, char** argv) {
   }
   if (to_stdout > 1) return usage_error("only one output can go to standard output (-)");
   std::vector<headless::ScriptKey> keys;
-  std::string error;
   if (!headless::parse_script(script, keys, error)) return usage_error("bad key script: " + error);
 
   png = absolute(png);
