@@ -1,27 +1,45 @@
 #!/usr/bin/env bash
-# Builds the slot-file fuzzers with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs each for the given seconds (default 180), starting from the regression corpus.
-# New inputs go to build-fuzz/corpus/; a crash leaves its input in build-fuzz/ and fails the run.
-# Usage: fuzz/run.sh [seconds]
+# Builds the fuzzers with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) — the
+# slot-file readers and the PNG reader — and runs each for the given seconds (default 180),
+# starting from the regression corpus in tests/corpus/. New inputs go to build-fuzz/corpus/; a
+# crash leaves its input in build-fuzz/ and fails the run. Each fuzzer ends with a line
+# "ok - NAME: N runs in S s, 0 crashes" (or "not ok - ...").
+# Usage: fuzz/run.sh [seconds] [NAME...]   (names: leer_paleta leer_fractal png_reader)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-180}
+shift || true
+names=("$@")
+[ ${#names[@]} -eq 0 ] && names=(leer_paleta leer_fractal png_reader)
 out=build-fuzz
 mkdir -p "$out"
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -ffp-contract=off -Isrc -Isrc/slots -Isrc/graficos -Ifuzz)
-sources=(src/slots/contenido_slot.cpp src/exstr.cpp src/texto_dos.cpp)
-for lector in paleta fractal; do
-  clang++ "${flags[@]}" "fuzz/leer_${lector}_fuzz.cpp" "${sources[@]}" -o "$out/leer_${lector}_fuzz"
+       -ffp-contract=off -Isrc -Isrc/slots -Isrc/graficos -Iio -Iplatform -Ifuzz)
+io=(io/retrying_calls.cpp io/safe_file.cpp)
+slots=(src/slots/contenido_slot.cpp src/exstr.cpp src/texto_dos.cpp "${io[@]}")
+for name in "${names[@]}"; do
+  case $name in
+    leer_paleta | leer_fractal) clang++ "${flags[@]}" "fuzz/${name}_fuzz.cpp" "${slots[@]}" -o "$out/${name}_fuzz" ;;
+    png_reader) clang++ "${flags[@]}" fuzz/png_reader_fuzz.cpp io/png_reader.cpp "${io[@]}" -lpng16 -o "$out/png_reader_fuzz" ;;
+    *) echo "unknown fuzzer $name"; exit 2 ;;
+  esac
 done
-for lector in paleta fractal; do
-  corpus="$out/corpus/$lector"
+for name in "${names[@]}"; do
+  case $name in leer_paleta) seeds=paleta max_len=2048 ;; leer_fractal) seeds=fractal max_len=2048 ;;
+                png_reader) seeds=png max_len=8192 ;; esac
+  corpus="$out/corpus/$seeds"
   mkdir -p "$corpus"
-  log="$out/leer_${lector}.log"
-  echo "== leer_${lector}: ${seconds} s (log in $log)"
+  log="$out/${name}.log"
+  echo "== ${name}: ${seconds} s (log in $log)"
   status=0
-  "$out/leer_${lector}_fuzz" -max_total_time="$seconds" -max_len=2048 -print_final_stats=1 \
-    -artifact_prefix="$out/leer_${lector}_" "$corpus" "tests/corpus/$lector" >"$log" 2>&1 || status=$?
+  "$out/${name}_fuzz" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=1024 -print_final_stats=1 \
+    -artifact_prefix="$out/${name}_" "$corpus" "tests/corpus/$seeds" >"$log" 2>&1 || status=$?
   grep -E '^stat::(number_of_executed_units|new_units_added)|ERROR|SUMMARY' "$log" || true
-  if [ "$status" -ne 0 ]; then tail -n 40 "$log"; exit "$status"; fi
+  runs=$(grep -Eo '^stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' || echo 0)
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$log"
+    echo "not ok - ${name}: a crash after $runs runs (input in $out/${name}_*)"
+    exit "$status"
+  fi
+  echo "ok - ${name}: $runs runs in $seconds s, 0 crashes"
 done

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -14,6 +15,10 @@ namespace {
 
 // Wider or taller than any picture the programs write or read back.
 constexpr png_uint_32 kMaxSide = 1 << 15;
+// A chunk libpng reads whole (a text, inflated): a view is a few hundred bytes, and a length
+// field near 2 GiB must not become an allocation of that size (libpng allocates what the
+// field says before it reads a byte, whatever its own limit).
+constexpr png_alloc_size_t kMaxChunk = 1 << 20;
 
 // Where the bytes come from: memory, or a file read as libpng asks.
 struct Source {
@@ -22,6 +27,34 @@ struct Source {
   int fd = -1;
   int failure = 0;  // errno of a failed read
 };
+
+// `n` bytes at `offset` of the file, without moving on; false past its end.
+bool peek(const Source& source, uint64_t offset, uint8_t* out, size_t n) {
+  if (source.fd < 0) {
+    if (offset > source.left || n > source.left - offset) return false;
+    std::memcpy(out, source.data + offset, n);
+    return true;
+  }
+  while (n > 0) {
+    const ssize_t got = retrying::again([&] { return ::pread(source.fd, out, n, static_cast<off_t>(offset)); });
+    if (got <= 0) return false;
+    out += got, offset += static_cast<uint64_t>(got), n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// Whether a chunk other than the image data is longer than libpng should ever hold. The
+// chunks are walked by their length fields; where the file ends early libpng says so.
+bool has_oversized_chunk(const Source& source) {
+  uint8_t head[8];
+  for (uint64_t at = 8; peek(source, at, head, sizeof head);) {
+    const uint64_t length = uint64_t{head[0]} << 24 | head[1] << 16 | head[2] << 8 | head[3];
+    if (std::memcmp(head + 4, "IEND", 4) == 0) return false;
+    if (std::memcmp(head + 4, "IDAT", 4) != 0 && length > kMaxChunk) return true;
+    at += 12 + length;
+  }
+  return false;
+}
 
 void error_fn(png_structp png, png_const_charp message) {
   *static_cast<std::string*>(png_get_error_ptr(png)) = message;
@@ -53,6 +86,10 @@ void read_fn(png_structp png, png_bytep out, size_t length) {
 // read goes into the caller's objects.
 bool read_png(Source& source, bool to_the_end, Summary& s, std::vector<uint8_t>& row,
               std::string& message) {
+  if (has_oversized_chunk(source)) {
+    message = "a chunk longer than 1 MiB";
+    return false;
+  }
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, error_fn, warning_fn);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
@@ -66,6 +103,7 @@ bool read_png(Source& source, bool to_the_end, Summary& s, std::vector<uint8_t>&
   }
   png_set_read_fn(png, &source, read_fn);
   png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(png, kMaxChunk);
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;
   int interlace = 0;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test stage: the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the plain suite, the explorer in a real window, and the web page
-# in a headless browser. Every stage runs even when one before it failed; the last line counts
-# the tests of the whole run, and the exit status is non-zero when anything failed.
+# UndefinedBehaviorSanitizer, the plain suite, the explorer in a real window, the web page
+# in a headless browser, and the PNG reader fuzzed for a few seconds. Every stage runs even
+# when one before it failed; the last line counts the tests of the whole run, and the exit
+# status is non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --test || { echo "could not install the packages the tests need"; exit 1; }
@@ -90,6 +91,8 @@ if build "plain" build all; then
     failed=$((failed + 1))
   fi
 fi
+
+steps "the PNG reader fuzzed for 5 s" bash fuzz/run.sh 5 png_reader
 
 echo
 printf '%s\n' "${summary[@]}"
