@@ -1,7 +1,9 @@
 // What the batch tools share, in-process: their command lines and refusals, the progress
 // line, and the band loop that draws their pictures.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -125,6 +127,32 @@ TEST(BatchTool, RunGivesTheStatusTheWorkEndedWith) {
   EXPECT_EQ(batch_tool::run("tool", [] { batch_tool::refuse(batch_tool::kFailed, "no"); }), 1);
   EXPECT_EQ(batch_tool::run("tool", [] { batch_tool::refuse(batch_tool::kBadOption, "no"); }), 2);
   EXPECT_EQ(batch_tool::run("tool", [] { batch_tool::end_with_text(""); }), 0);
+}
+
+TEST(BatchTool, AStoppingSignalGivesItsStatusHoweverTheWorkThenEnds) {
+  struct Case {
+    int signal;
+    void (*then)();  // what the work does after the signal
+    bool goes_on;    // to its end
+  };
+  const Case cases[] = {
+      {SIGINT, [] { batch_tool::stop_if_asked(); }, false},
+      {SIGTERM, [] { batch_tool::refuse(batch_tool::kFailed, "a write the signal cut short"); }, false},
+      {SIGHUP, [] {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::strsignal(c.signal));
+    bool went_on = false;
+    const int status = batch_tool::run("tool", [&] {
+      ::raise(c.signal);
+      EXPECT_EQ(batch_tool::stop_signal(), c.signal);
+      c.then();
+      went_on = true;
+    });
+    EXPECT_EQ(status, 128 + c.signal);
+    EXPECT_EQ(went_on, c.goes_on);
+  }
+  EXPECT_EQ(batch_tool::run("tool", [] { batch_tool::stop_if_asked(); }), 0) << "a run of its own";
 }
 
 TEST(BatchTool, AnOutputThatReachesAnInputIsRefused) {

@@ -59,6 +59,7 @@ void stop_if_asked() {
 int run(const char* name, const std::function<void()>& work) {
   int status = 0;
   std::string text;
+  g_stop_signal = 0;
   {
     const StopSignalsCaught caught;
     try {
