@@ -17,6 +17,7 @@
 
 #include "explorer.h"
 #include "files.h"
+#include "full_disk.h"
 #include "graficos.h"
 #include "key_buffer.h"
 #include "program_end.h"
@@ -320,6 +321,24 @@ TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndSaysWhy) {
   explorer::run("F5 S 4 Enter");
   EXPECT_EQ(screen_text::read_text(225, 230, 23, 12), " ¡Paleta  4 no salvada!");
   EXPECT_EQ(screen_text::read_text(225, 243, 36, 12), "pal/4.pal: la ruta no es una carpeta");
+}
+
+TEST_F(Slots, ASaveOnAFullDiskKeepsTheOldSlotAndSaysSo) {
+  fs::create_directory("fra");
+  const FullDisk verdict = on_a_full_disk(
+      "fra", [] { escribir("fra/7.fra", kVista0a8); },
+      [] {
+        explorer::open_screen();
+        gn_Paleta = 5;
+        gf_x1 = -2.5, gf_y1 = -1.2, gf_x2 = 0.7, gf_y2 = 1.2, gn_pasos = 256;
+        ejecutar(salvar_fractal, '7', "Enter");
+        const std::string causa = "fra/7.fra: no queda espacio en el disco";
+        const std::vector<std::string> nombres = contenido("fra");
+        return screen_text::read_text(225, 243, celdas(causa), 12) == causa && leer("fra/7.fra") == kVista0a8 &&
+               nombres.size() == 2u;  // the slot and what filled the disk: no temporary file
+      });
+  if (verdict == FullDisk::unavailable) GTEST_SKIP() << "no small file system can be made here";
+  EXPECT_EQ(verdict, FullDisk::passed);
 }
 
 TEST_F(Slots, TheFailureBoxGrowsToItsLongestLineAndLeavesNoTrace) {

@@ -1,5 +1,5 @@
 // Outputs the batch tools cannot write: one line naming the file and the system's cause,
-// at once, exit 1, and nothing left behind.
+// at once, exit 1, and nothing left behind (a full disk also for real, on a small tmpfs).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files.h"
+#include "full_disk.h"
 #include "tool_run.h"
 
 namespace {
@@ -65,6 +66,42 @@ TEST(ToolOutputs, AnOutputThatCannotBeWrittenIsToldByNameAndCause) {
     EXPECT_EQ(r.err, std::string(c.tool) + ": " + c.said + "\n");
     EXPECT_EQ(names_in(dir.path()), before) << "nothing left behind";
     EXPECT_TRUE(fs::is_fifo(dir / "fifo.png") && fs::is_fifo(dir / "fifo.ts")) << "FIFOs stay FIFOs";
+  }
+}
+
+TEST(ToolOutputs, AFullDiskIsToldAndKeepsWhatWasThere) {
+  struct Case {
+    const char* tool;
+    const char* args;
+    const char* kept;  // a file under disk/ from before, which must stay as it was
+    const char* said;
+  };
+  const Case cases[] = {
+      {"cardiolux-render", "-o disk/print.png", "disk/print.png", "disk/print.png: No space left on device"},
+      {"cardiolux-movie", "to.fra --frames 3 -o disk/zoom.ts", "disk/zoom.ts", "disk/zoom.ts: No space left on device"},
+      {"cardiolux-movie", "to.fra --frames 3 -o disk/", "disk/frame-000001.png",
+       "disk/frame-000000.png: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+    files::TempDir dir;
+    files::write(dir / "from.fra", fractal_file("x1=-2.5\r\ny1=-1.2\r\nx2=0.7\r\ny2=1.2\r\n", 64));
+    files::write(dir / "to.fra", fractal_file("x1=-0.75\r\ny1=0.05\r\nx2=-0.7\r\ny2=0.0875\r\n", 100));
+    fs::create_directory(dir / "disk");
+    const std::string kept = dir / c.kept;
+    const FullDisk verdict = on_a_full_disk(
+        dir / "disk", [&] { files::write(kept, "from before"); },
+        [&] {
+          const ToolRun r = run_tool(dir, dir.path(), c.tool, std::string("from.fra --size 640x480 ") + c.args);
+          const std::vector<std::string> names = names_in(dir / "disk");
+          const bool no_temporary = std::none_of(names.begin(), names.end(), [](const std::string& n) {
+            return n.find(".tmp-") != std::string::npos;
+          });
+          return r.status == 1 && r.err == std::string(c.tool) + ": " + c.said + "\n" &&
+                 files::read(kept) == "from before" && no_temporary;
+        });
+    if (verdict == FullDisk::unavailable) GTEST_SKIP() << "no small file system can be made here";
+    EXPECT_EQ(verdict, FullDisk::passed);
   }
 }
 
