@@ -28,7 +28,6 @@ class SafeFile {
   ~SafeFile() { abandon(); }
 
   bool open(const std::string& path, std::string& error);
-  bool is_open() const { return fd_ >= 0; }
   // Buffered bytes; false (errno the cause) once a write has failed. A failed write also
   // fails the commit.
   bool write(const void* data, size_t size);
