@@ -15,11 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "band_renderer.h"
+#include "batch_tool.h"
 #include "captura.h"
 #include "column_pool.h"
 #include "png_writer.h"
+#include "picture_bands.h"
 #include "print_colours.h"
+#include "progress.h"
 #include "safe_file.h"
 #include "tool_options.h"
 #include "video_writer.h"
@@ -28,7 +30,11 @@
 
 namespace {
 
-constexpr int kMinWidth = 16, kMinHeight = 12, kMaxWidth = 7680, kMaxHeight = 4320;
+using batch_tool::kBadOption;
+using batch_tool::kFailed;
+using batch_tool::refuse;
+
+constexpr tool_options::Size kMinSize{16, 12}, kMaxSize{7680, 4320};
 constexpr long kMaxFrames = 1000000;  // frame-999999.png is the last six-digit name
 constexpr int kMaxFps = 240;
 constexpr int kFramesInFlight = 3;  // one computed, one waiting, one encoded
@@ -68,23 +74,6 @@ struct Options {
   long first = 0, last = 0;  // the frames this run renders
 };
 
-// Thrown to end the run: the writers' destructors then remove what was not finished.
-struct Refusal {
-  int status;
-  std::string reason;
-};
-
-[[noreturn]] void refuse(int status, const std::string& reason) { throw Refusal{status, reason}; }
-
-// Plain digits, at most `digits` of them.
-bool parse_count(const std::string& text, size_t digits, long& out) {
-  if (text.empty() || text.size() > digits ||
-      text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  out = std::stol(text);
-  return true;
-}
-
 bool parse_seconds(const std::string& text, double& out) {
   if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
   char* end = nullptr;
@@ -103,74 +92,53 @@ Options parse_options(int argc, char** argv) {
   std::string range, seconds_text = "10";
   bool frames_given = false;
   std::vector<std::string> inputs;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) refuse(2, arg + " needs a value");
-      return argv[++i];
-    };
-    long number = 0;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      std::exit(0);
-    } else if (arg == "-o") {
-      o.out = value();
-      if (o.out.empty()) refuse(2, "-o needs a file name");
+  tool_options::Arguments args(argc, argv, kUsage);
+  while (args.next()) {
+    const std::string& arg = args.word();
+    if (arg == "-o") {
+      o.out = args.value();
+      if (o.out.empty()) refuse(kBadOption, "-o needs a file name");
     } else if (arg == "--size") {
-      const std::string size = value();
-      if (!parse_size(size, kMinWidth, kMinHeight, kMaxWidth, kMaxHeight, o.width, o.height))
-        refuse(2, "bad size '" + size + "': from 16x12 up to 7680x4320");
+      const tool_options::Size size = tool_options::size_value(args.value(), kMinSize, kMaxSize);
+      o.width = size.width;
+      o.height = size.height;
     } else if (arg == "--seconds") {
-      const std::string seconds = value();
-      if (!parse_seconds(seconds, o.seconds))
-        refuse(2, "bad length '" + seconds + "': seconds above 0");
+      seconds_text = args.value();
+      if (!parse_seconds(seconds_text, o.seconds))
+        refuse(kBadOption, "bad length '" + seconds_text + "': seconds above 0");
       o.seconds_given = true;
-      seconds_text = seconds;
     } else if (arg == "--frames") {
-      const std::string frames = value();
-      if (!parse_count(frames, 7, o.frames) || o.frames < 2 || o.frames > kMaxFrames)
-        refuse(2, "bad frame count '" + frames + "': 2 to 1000000");
+      o.frames = tool_options::count_value(args.value(), "frame count", 2, kMaxFrames);
       frames_given = true;
     } else if (arg == "--fps") {
-      const std::string fps = value();
-      if (!parse_count(fps, 3, number) || number < 1 || number > kMaxFps)
-        refuse(2, "bad frame rate '" + fps + "': 1 to 240");
-      o.fps = static_cast<int>(number);
+      o.fps = static_cast<int>(tool_options::count_value(args.value(), "frame rate", 1, kMaxFps));
     } else if (arg == "--style") {
-      const std::string style = value();
-      if (style != "0" && style != "1") refuse(2, "bad style '" + style + "': 0 or 1");
-      o.style = style[0] - '0';
+      o.style = tool_options::style_value(args.value());
     } else if (arg == "--supersample") {
-      const std::string factor = value();
-      if (factor.size() != 1 || factor[0] < '1' || factor[0] > '4')
-        refuse(2, "bad supersample '" + factor + "': 1 to 4");
-      o.supersample = factor[0] - '0';
+      o.supersample = tool_options::supersample_value(args.value());
     } else if (arg == "--threads") {
-      const std::string threads = value();
-      if (!parse_count(threads, 4, number) || number < 1 || number > 1024)
-        refuse(2, "bad thread count '" + threads + "': 1 to 1024");
-      o.threads = static_cast<int>(number);
+      o.threads = static_cast<int>(tool_options::count_value(args.value(), "thread count", 1, 1024));
     } else if (arg == "--range") {
-      range = value();
-      if (range.empty()) refuse(2, "bad range '': A-B, frames counted from 0");
+      range = args.value();
+      if (range.empty()) refuse(kBadOption, "bad range '': A-B, frames counted from 0");
     } else if (arg == "--rotate") {
       o.rotate = true;
     } else if (arg == "--compute-only") {
       o.compute_only = true;
-    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-      refuse(2, "unknown option '" + arg + "' (see --help)");
+    } else if (args.is_option()) {
+      args.refuse_unknown();
     } else {
       inputs.push_back(arg);
     }
   }
-  if (inputs.size() != 2) refuse(2, "give two views, FROM and TO (see --help)");
+  if (inputs.size() != 2) refuse(kBadOption, "give two views, FROM and TO (see --help)");
   o.from = inputs[0];
   o.to = inputs[1];
-  if (frames_given && o.seconds_given) refuse(2, "give --seconds or --frames, not both");
+  if (frames_given && o.seconds_given) refuse(kBadOption, "give --seconds or --frames, not both");
   if (!frames_given) {
     const double frames = o.seconds * o.fps;
     if (!(frames >= 1.5 && frames < kMaxFrames + 0.5))
-      refuse(2, "a length of " + seconds_text + " s at " + std::to_string(o.fps) +
+      refuse(kBadOption, "a length of " + seconds_text + " s at " + std::to_string(o.fps) +
                     " fps is not 2 to 1000000 frames");
     o.frames = std::lround(frames);
   }
@@ -179,19 +147,19 @@ Options parse_options(int argc, char** argv) {
   if (!range.empty()) {
     const auto dash = range.find('-');
     long a = 0, b = 0;
-    if (dash == std::string::npos || !parse_count(range.substr(0, dash), 7, a) ||
-        !parse_count(range.substr(dash + 1), 7, b) || a > b || b >= o.frames)
-      refuse(2, "bad range '" + range + "': A-B with A <= B < " + std::to_string(o.frames) +
+    if (dash == std::string::npos || !tool_options::parse_count(range.substr(0, dash), 0, kMaxFrames, a) ||
+        !tool_options::parse_count(range.substr(dash + 1), 0, kMaxFrames, b) || a > b || b >= o.frames)
+      refuse(kBadOption, "bad range '" + range + "': A-B with A <= B < " + std::to_string(o.frames) +
                     ", frames counted from 0");
     o.first = a;
     o.last = b;
   }
 
   if (o.compute_only) {
-    if (!o.out.empty()) refuse(2, "--compute-only writes nothing: no -o with it");
+    if (!o.out.empty()) refuse(kBadOption, "--compute-only writes nothing: no -o with it");
     return o;
   }
-  if (o.out.empty()) refuse(2, "no output: -o OUT.mp4, OUT.webm, OUT.ts or DIR/ (see --help)");
+  if (o.out.empty()) refuse(kBadOption, "no output: -o OUT.mp4, OUT.webm, OUT.ts or DIR/ (see --help)");
   if (o.out.back() == '/') {
     o.output = Output::frames;
     // A frame must not replace an input: only one with a frame's name can.
@@ -199,22 +167,21 @@ Options parse_options(int argc, char** argv) {
       const std::string name = std::filesystem::path(input).filename().string();
       long frame = -1;
       if (name.size() == 16 && name.compare(0, 6, "frame-") == 0 &&
-          parse_count(name.substr(6, 6), 6, frame) && name == frame_name(frame) &&
+          tool_options::parse_count(name.substr(6, 6), 0, kMaxFrames - 1, frame) && name == frame_name(frame) &&
           frame >= o.first && frame <= o.last && same_file(o.out + name, input))
-        refuse(2, "output " + o.out + name + " is an input");
+        refuse(kBadOption, "output " + o.out + name + " is an input");
     }
     return o;
   }
   o.output = Output::video;
   if (!VideoWriter::container_of(o.out, o.container))
-    refuse(2, "cannot tell the format of '" + o.out + "': .mp4, .webm, .ts or DIR/");
+    refuse(kBadOption, "cannot tell the format of '" + o.out + "': .mp4, .webm, .ts or DIR/");
   if (!VideoWriter::encoder_for(o.container))
-    refuse(2, o.out + ": this FFmpeg has no encoder for it");
+    refuse(kBadOption, o.out + ": this FFmpeg has no encoder for it");
   if (o.width % 2 || o.height % 2)
-    refuse(2, "bad size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+    refuse(kBadOption, "bad size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
                   ": a video needs even sides");
-  for (const std::string& input : {o.from, o.to})
-    if (same_file(o.out, input)) refuse(2, "output " + o.out + " is an input");
+  tool_options::refuse_if_input(o.out, {o.from, o.to});
   return o;
 }
 
@@ -281,31 +248,6 @@ class FrameRing {
   std::string error_;
 };
 
-// A bar with the time left, on a terminal only, redrawn a few times a second at most.
-class Progress {
- public:
-  explicit Progress(long total) : total_(total), shown_(::isatty(STDERR_FILENO)) {}
-  void frame_done() {
-    ++done_;
-    if (!shown_) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (done_ < total_ && now - drawn_ < std::chrono::milliseconds(200)) return;
-    drawn_ = now;
-    const double elapsed = std::chrono::duration<double>(now - started_).count();
-    const long left = std::lround(elapsed / done_ * (total_ - done_));
-    const int bar = static_cast<int>(30 * done_ / total_);
-    std::fprintf(stderr, "\r[%.*s%*s] %3d%%  frame %ld/%ld  %ld:%02ld left ", bar,
-                 "##############################", 30 - bar, "",
-                 static_cast<int>(100 * done_ / total_), done_, total_, left / 60, left % 60);
-    if (done_ == total_) std::fputc('\n', stderr);
-  }
-
- private:
-  long total_, done_ = 0;
-  bool shown_;
-  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now(), drawn_{};
-};
-
 // Where the frames go: a video, or PNG files in a folder.
 class Sink {
  public:
@@ -319,7 +261,7 @@ class VideoSink : public Sink {
   VideoSink(const Options& o) : o_(o) {
     std::string error;
     if (!video_.open(o.out, o.container, o.width, o.height, o.fps, o.first, error))
-      refuse(1, error);
+      refuse(kFailed, error);
   }
   bool write(Frame& f, std::string& error) override {
     const size_t row = static_cast<size_t>(o_.width) * 3;
@@ -350,7 +292,7 @@ class FramesSink : public Sink {
   FramesSink(const Options& o, const ValoresFractal& from) : o_(o), from_(from) {
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
-    if (ec) refuse(1, o.out + ": " + ec.message());
+    if (ec) refuse(kFailed, o.out + ": " + ec.message());
   }
   bool write(Frame& f, std::string& error) override {
     ValoresFractal v = from_;
@@ -372,47 +314,25 @@ class FramesSink : public Sink {
 };
 
 // The frame's picture, computed as the batch renderer computes a print of its view.
-void compute(const Options& o, Frame& f, std::vector<uint8_t>& band) {
-  const int n = o.supersample;
-  const band_renderer::Print print{
-      f.view.x1, f.view.y1, f.view.x2, f.view.y2, o.width * n, o.height * n, f.view.limit};
-  const std::vector<uint8_t> entry_of_steps = entries_of_steps(f.view.limit, o.style);
-  const int band_rows = std::max(1, band_renderer::kTileRows / n);
-  const size_t stride = band_renderer::row_stride(print.width);
-  f.rgb = n > 1;
-  f.stride = f.rgb ? static_cast<size_t>(o.width) * 3 : stride;
+void compute(const Options& o, Frame& f) {
+  PictureBands bands({f.view.x1, f.view.y1, f.view.x2, f.view.y2, f.view.limit, o.width, o.height,
+                      o.supersample, o.style, f.palette});
+  f.rgb = bands.rgb();
+  f.stride = bands.stride();
   f.pixels.resize(f.stride * o.height);
-  if (f.rgb) band.resize(stride * band_rows * n);
-  for (int top = 0; top < o.height; top += band_rows) {
-    const int rows = std::min(band_rows, o.height - top);
-    if (!f.rgb) {
-      band_renderer::compute_rows(print, top, rows, entry_of_steps.data(), &f.pixels[top * stride],
-                                  stride);
-    } else {
-      band_renderer::compute_rows(print, top * n, rows * n, entry_of_steps.data(), band.data(),
-                                  stride);
-      average(band.data(), stride, o.width, rows, n, f.palette, &f.pixels[top * f.stride]);
-    }
-  }
+  bands.draw(0, o.height, f.pixels.data());
 }
 
 zoom_path::View view_of(const ValoresFractal& v) { return {v.x1, v.y1, v.x2, v.y2, v.limite}; }
 
-ValoresFractal read_input(const std::string& path) {
-  ValoresFractal v;
-  std::string error;
-  if (!read_view(path, v, error)) refuse(1, error);
-  return v;
-}
-
 void make_movie(const Options& o) {
-  const ValoresFractal from = read_input(o.from), to = read_input(o.to);
+  const ValoresFractal from = input_view(o.from), to = input_view(o.to);
   if (from.x1 == to.x1 && from.y1 == to.y1 && from.x2 == to.x2 && from.y2 == to.y2)
-    refuse(1, o.from + " and " + o.to + " show the same view: there is nothing to zoom");
+    refuse(kFailed, o.from + " and " + o.to + " show the same view: there is nothing to zoom");
   const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
   for (const auto& [path, v] : {std::make_pair(o.from, from), std::make_pair(o.to, to)})
     if (!zoom_path::resolvable(view_of(v), o.width * o.supersample, o.height * o.supersample))
-      refuse(1, path + ": the view is too small for doubles at " + size +
+      refuse(kFailed, path + ": the view is too small for doubles at " + size +
                     ": neighbouring pixels would fall on the same number");
   mandel_set_threads(o.threads);
   const zoom_path::Path path(view_of(from), view_of(to), static_cast<int>(o.frames));
@@ -425,7 +345,7 @@ void make_movie(const Options& o) {
   }
 
   FrameRing ring;
-  Progress progress(o.last - o.first + 1);
+  progress::Bar progress(o.last - o.first + 1, "frame");
   std::thread writer;
   if (sink)
     writer = std::thread([&] {
@@ -433,7 +353,7 @@ void make_movie(const Options& o) {
       while (std::unique_ptr<Frame> f = ring.take_full()) {
         if (!sink->write(*f, error)) return ring.fail(error);
         ring.give_back(std::move(f));
-        progress.frame_done();
+        progress.advance();
       }
       if (!ring.failed(error) && !sink->finish(error)) ring.fail(error);
     });
@@ -449,7 +369,6 @@ void make_movie(const Options& o) {
     }
   } join{ring, writer};
 
-  std::vector<uint8_t> band;
   for (long i = o.first; i <= o.last; ++i) {
     std::unique_ptr<Frame> f = ring.take_free();
     if (!f) break;
@@ -458,28 +377,22 @@ void make_movie(const Options& o) {
     // One turn of the rotation every 450 ms of the movie, as the animation's frames are timed.
     f->palette =
         generated_palette(from.paleta, o.rotate ? static_cast<int>(i * 20 / (9L * o.fps) % 15) : 0);
-    compute(o, *f, band);
+    compute(o, *f);
     if (sink) {
       ring.put_full(std::move(f));
     } else {
       ring.give_back(std::move(f));
-      progress.frame_done();
+      progress.advance();
     }
   }
   ring.close();
   if (writer.joinable()) writer.join();
   std::string error;
-  if (ring.failed(error)) refuse(1, error);
+  if (ring.failed(error)) refuse(kFailed, error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    make_movie(parse_options(argc, argv));
-  } catch (const Refusal& r) {
-    std::fprintf(stderr, "cardiolux-movie: %s\n", r.reason.c_str());
-    return r.status;
-  }
-  return 0;
+  return batch_tool::run("cardiolux-movie", [&] { make_movie(parse_options(argc, argv)); });
 }

@@ -1,23 +1,23 @@
 // cardiolux-render: renders the view of a fractal slot file, or of a capture, at any size.
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "band_renderer.h"
+#include "batch_tool.h"
 #include "pgm_writer.h"
+#include "picture_bands.h"
 #include "png_writer.h"
 #include "print_colours.h"
-#include "safe_file.h"
+#include "progress.h"
 #include "tool_options.h"
 #include "view_input.h"
 
 namespace {
 
-constexpr int kMinWidth = 16, kMinHeight = 12, kMaxWidth = 16384, kMaxHeight = 12288;
+using batch_tool::kFailed;
+using batch_tool::kBadOption;
+using batch_tool::refuse;
+
+constexpr tool_options::Size kMinSize{16, 12}, kMaxSize{16384, 12288};
 
 const char* kUsage =
     "usage: cardiolux-render INPUT [-o OUT.png] [--size WxH] [--style 0|1] [--pgm OUT.pgm]\n"
@@ -36,127 +36,74 @@ const char* kUsage =
 
 struct Options {
   std::string input, png, pgm;
-  int width = 640, height = 480, style = 1, supersample = 1;
+  tool_options::Size size{640, 480};
+  int style = 1, supersample = 1;
 };
-
-// Thrown to end the run: the writers' destructors then remove what was not finished.
-struct Refusal {
-  int status;
-  std::string reason;
-};
-
-[[noreturn]] void refuse(int status, const std::string& reason) { throw Refusal{status, reason}; }
 
 Options parse_options(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) refuse(2, arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      std::exit(0);
-    } else if (arg == "-o") {
-      o.png = value();
+  tool_options::Arguments args(argc, argv, kUsage);
+  while (args.next()) {
+    const std::string& arg = args.word();
+    if (arg == "-o") {
+      o.png = args.value();
     } else if (arg == "--pgm") {
-      o.pgm = value();
+      o.pgm = args.value();
     } else if (arg == "--size") {
-      const std::string size = value();
-      if (!parse_size(size, kMinWidth, kMinHeight, kMaxWidth, kMaxHeight, o.width, o.height))
-        refuse(2, "bad size '" + size + "': from 16x12 up to 16384x12288");
+      o.size = tool_options::size_value(args.value(), kMinSize, kMaxSize);
     } else if (arg == "--supersample") {
-      const std::string factor = value();
-      if (factor.size() != 1 || factor[0] < '1' || factor[0] > '4')
-        refuse(2, "bad supersample '" + factor + "': 1 to 4");
-      o.supersample = factor[0] - '0';
+      o.supersample = tool_options::supersample_value(args.value());
     } else if (arg == "--style") {
-      const std::string style = value();
-      if (style != "0" && style != "1") refuse(2, "bad style '" + style + "': 0 or 1");
-      o.style = style[0] - '0';
-    } else if (!arg.empty() && arg[0] == '-') {
-      refuse(2, "unknown option '" + arg + "' (see --help)");
+      o.style = tool_options::style_value(args.value());
+    } else if (args.is_option()) {
+      args.refuse_unknown();
     } else if (o.input.empty()) {
       o.input = arg;
     } else {
-      refuse(2, "more than one input: '" + o.input + "' and '" + arg + "'");
+      refuse(kBadOption, "more than one input: '" + o.input + "' and '" + arg + "'");
     }
   }
-  if (o.input.empty()) refuse(2, "no input (see --help)");
-  if (o.png == "-" && o.pgm == "-") refuse(2, "only one output can go to standard output (-)");
+  if (o.input.empty()) refuse(kBadOption, "no input (see --help)");
+  if (o.png == "-" && o.pgm == "-") refuse(kBadOption, "only one output can go to standard output (-)");
   if (o.supersample > 1 && !o.pgm.empty())
-    refuse(2, "--pgm holds palette entries, which a supersampled print has none of");
+    refuse(kBadOption, "--pgm holds palette entries, which a supersampled print has none of");
   if (o.png.empty()) {
     std::string stem = o.input;
     const auto slash = stem.rfind('/'), dot = stem.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
-    o.png = stem + "-" + std::to_string(o.width) + "x" + std::to_string(o.height) + ".png";
+    o.png = stem + "-" + std::to_string(o.size.width) + "x" + std::to_string(o.size.height) + ".png";
   }
-  for (const std::string& out : {o.png, o.pgm})
-    if (!out.empty() && same_file(out, o.input)) refuse(2, "output " + out + " is the input");
+  for (const std::string& out : {o.png, o.pgm}) tool_options::refuse_if_input(out, {o.input});
   return o;
 }
 
-void show_progress(int done, int total) {
-  static int shown = -1;
-  const int percent = static_cast<int>(100L * done / total);
-  if (percent == shown) return;
-  shown = percent;
-  const int bar = percent / 4;
-  std::fprintf(stderr, "\r[%.*s%*s] %3d%%", bar, "#########################", 25 - bar, "", percent);
-  if (done == total) std::fputc('\n', stderr);
-}
-
 void render(const Options& o) {
-  ValoresFractal v;
+  const ValoresFractal v = input_view(o.input);
+  const int width = o.size.width, height = o.size.height;
+  PictureBands bands({v.x1, v.y1, v.x2, v.y2, v.limite, width, height, o.supersample, o.style,
+                      generated_palette(v.paleta)});
   std::string error;
-  if (!read_view(o.input, v, error)) refuse(1, error);
-  const png_io::Palette palette = generated_palette(v.paleta);
-  const int n = o.supersample;
-  // Computed at n times the size: column 0 shows x1 and the last column x2, row 0 shows y2 and
-  // the last row y1, as the explorer's 639 and 479 divisors do at 640x480.
-  const band_renderer::Print print{v.x1, v.y1, v.x2, v.y2, o.width * n, o.height * n, v.limite};
-  const std::vector<uint8_t> entry_of_steps = entries_of_steps(v.limite, o.style);
-
   png_io::Writer png;
-  const bool opened = n == 1 ? png.open_indexed(o.png, o.width, o.height, palette, {}, error)
-                             : png.open_rgb(o.png, o.width, o.height, {}, error);
-  if (!opened) refuse(1, error);
+  const bool opened = bands.rgb() ? png.open_rgb(o.png, width, height, {}, error)
+                                  : png.open_indexed(o.png, width, height, bands.spec().palette, {}, error);
+  if (!opened) refuse(kFailed, error);
   PgmWriter pgm;
-  if (!o.pgm.empty() && !pgm.open(o.pgm, o.width, o.height, error)) refuse(1, error);
+  if (!o.pgm.empty() && !pgm.open(o.pgm, width, height, error)) refuse(kFailed, error);
 
   // While band k is compressed on the writer's threads, band k + 1 is computed.
-  const bool progress = ::isatty(STDERR_FILENO);
-  const int band_rows = std::max(1, band_renderer::kTileRows / n);
-  const size_t stride = band_renderer::row_stride(print.width);
-  std::vector<uint8_t> entries(stride * band_rows * n), rgb;
-  for (int top = 0; top < o.height; top += band_rows) {
-    const int rows = std::min(band_rows, o.height - top);
-    band_renderer::compute_rows(print, top * n, rows * n, entry_of_steps.data(), entries.data(), stride);
-    if (n == 1) {
-      for (int r = 0; !o.pgm.empty() && r < rows; ++r)
-        if (!pgm.write(&entries[r * stride], o.width, error)) refuse(1, error);
-      if (!png.write_band(entries, rows, stride, error)) refuse(1, error);
-    } else {
-      rgb.resize(static_cast<size_t>(o.width) * rows * 3);
-      average(entries.data(), stride, o.width, rows, n, palette, rgb.data());
-      if (!png.write_band(rgb, rows, static_cast<size_t>(o.width) * 3, error)) refuse(1, error);
-    }
-    if (progress) show_progress(top + rows, o.height);
-  }
-  if (!o.pgm.empty() && !pgm.finish(error)) refuse(1, error);
-  if (!png.finish(error)) refuse(1, error);
+  progress::Bar bar(height, "row");
+  for_each_band(bands, 0, height, [&](std::vector<uint8_t>& band, int, int rows) {
+    for (int r = 0; !o.pgm.empty() && r < rows; ++r)
+      if (!pgm.write(&band[r * bands.stride()], width, error)) refuse(kFailed, error);
+    if (!png.write_band(band, rows, bands.stride(), error)) refuse(kFailed, error);
+    bar.advance(rows);
+  });
+  if (!o.pgm.empty() && !pgm.finish(error)) refuse(kFailed, error);
+  if (!png.finish(error)) refuse(kFailed, error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    render(parse_options(argc, argv));
-  } catch (const Refusal& r) {
-    std::fprintf(stderr, "cardiolux-render: %s\n", r.reason.c_str());
-    return r.status;
-  }
-  return 0;
+  return batch_tool::run("cardiolux-render", [&] { render(parse_options(argc, argv)); });
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "batch_tool.h"
 #include "captura.h"
 #include "fractal.h"
 #include "png_reader.h"
@@ -29,4 +30,11 @@ bool read_view(const std::string& path, ValoresFractal& v, std::string& error) {
     return false;
   }
   return true;
+}
+
+ValoresFractal input_view(const std::string& path) {
+  ValoresFractal v;
+  std::string error;
+  if (!read_view(path, v, error)) batch_tool::refuse(batch_tool::kFailed, error);
+  return v;
 }

@@ -1,5 +1,6 @@
-// GRAFICOS: graphics start-up and upkeep, palettes, boxes and the dialog machinery,
-// the progress marker, and (as they land) the zoom grid, the redraw commands and the slots.
+// GRAFICOS: graphics start-up and upkeep, the progress marker, the dialog machinery and the
+// boxes, the palettes, the zoom grid, the redraw and zoom commands and the slot commands
+// (whose files are src/slots/).
 #pragma once
 
 #include "globales.h"

@@ -28,7 +28,7 @@ void salvar_slot(const std::string& pregunta, const std::string& nombre,
 // whose title is `formato_titulo` with `c` and whose second line starts at `x_desde`.
 void rango_slot(char c, int& rango, int derecha, const char* formato_titulo, int x_desde);
 
-// A loaded set of palette parameters put into force (mode 5, entries 1 to 15 recoloured at once).
 // The whole view now in force, as a fractal file holds it.
 ValoresFractal fractal_actual();
+// A loaded set of palette parameters put into force (mode 5, entries 1 to 15 recoloured at once).
 void aplicar_paleta(const ValoresPaleta& v);

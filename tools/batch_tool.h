@@ -1,0 +1,28 @@
+// How a batch tool ends early: a refusal carries the exit status and a one-line reason up to
+// the tool's main, unwinding through the writers, whose destructors remove what was not
+// finished; --help ends the same way with its text.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace batch_tool {
+
+// Exit statuses: the work failed (an input that cannot be read or is refused, an output
+// that cannot be written), or the command line is wrong.
+constexpr int kFailed = 1;
+constexpr int kBadOption = 2;
+
+struct Ending {
+  int status;        // 0: `text` is printed as it stands on the standard output
+  std::string text;  // else the reason, printed as "NAME: reason" on the standard error
+};
+
+[[noreturn]] void refuse(int status, const std::string& reason);
+[[noreturn]] void end_with_text(const std::string& text);
+
+// Runs the tool's work and returns its exit status: 0 when it ran to its end, else the
+// status it ended with.
+int run(const char* name, const std::function<void()>& work);
+
+}  // namespace batch_tool
