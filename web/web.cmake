@@ -22,7 +22,7 @@ target_include_directories(cardiolux_platform_headers INTERFACE platform)
 add_library(cardiolux_platform_base STATIC platform/key_buffer.cpp platform/pc_keyboard.cpp
             platform/pc_random.cpp platform/font8x8.cpp platform/screen_placement.cpp)
 target_link_libraries(cardiolux_platform_base PUBLIC cardiolux_platform_headers)
-add_library(cardiolux_backend_web STATIC platform/graphics.cpp platform/web_backend.cpp)
+add_library(cardiolux_backend_web STATIC platform/graphics.cpp platform/model.cpp platform/web_backend.cpp)
 target_link_libraries(cardiolux_backend_web PUBLIC cardiolux_platform_base)
 
 add_library(cardiolux_io_stored STATIC io/safe_file.cpp io/png_writer.cpp io/pgm_writer.cpp
