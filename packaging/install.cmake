@@ -88,8 +88,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "resizable window.\n"
        "\n"
        "It comes with a batch renderer that prints any saved view at up to\n"
-       "16384x12288, a replay driver that runs the explorer from a key script\n"
-       "without a window, and a renderer benchmark.")
+       "16384x12288, a zoom movie maker that glides from one saved view to\n"
+       "another (MP4, WebM, MPEG-TS or PNG frames), a replay driver that runs\n"
+       "the explorer from a key script without a window, and a renderer\n"
+       "benchmark.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
