@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzzers with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) — the
-# slot-file readers and the PNG reader — and runs each for the given seconds (default 180),
-# starting from the regression corpus in tests/corpus/. New inputs go to build-fuzz/corpus/; a
-# crash leaves its input in build-fuzz/ and fails the run. Each fuzzer ends with a line
-# "ok - NAME: N runs in S s, 0 crashes" (or "not ok - ...").
+# Builds the fuzzers of the slot files and the PNG reader (CMake's CARDIOLUX_FUZZ targets: clang,
+# libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for the
+# given seconds (default 180), starting from the regression corpus tests/corpus/.
+# New inputs go to build-fuzz/corpus/; a crash leaves its input in build-fuzz/ and fails the run.
+# Each fuzzer ends with a line "ok - NAME: N runs in S s, 0 crashes" (or "not ok - ...").
 # Usage: fuzz/run.sh [seconds] [NAME...]   (names: leer_paleta leer_fractal png_reader)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,21 +12,16 @@ shift || true
 names=("$@")
 [ ${#names[@]} -eq 0 ] && names=(leer_paleta leer_fractal png_reader)
 out=build-fuzz
-mkdir -p "$out"
-flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -ffp-contract=off -Isrc -Isrc/slots -Isrc/graficos -Iio -Iplatform -Ifuzz)
-io=(io/retrying_calls.cpp io/safe_file.cpp)
-slots=(src/slots/contenido_slot.cpp src/exstr.cpp src/texto_dos.cpp "${io[@]}")
+cmake -S . -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCARDIOLUX_FUZZ=ON \
+  -DCARDIOLUX_TESTS=OFF -DCARDIOLUX_MOVIE=OFF -DCARDIOLUX_WERROR="${CARDIOLUX_WERROR:-OFF}" >/dev/null
+cmake --build "$out" -j "$(nproc)" --target "${names[@]/%/_fuzz}"
 for name in "${names[@]}"; do
   case $name in
-    leer_paleta | leer_fractal) clang++ "${flags[@]}" "fuzz/${name}_fuzz.cpp" "${slots[@]}" -o "$out/${name}_fuzz" ;;
-    png_reader) clang++ "${flags[@]}" fuzz/png_reader_fuzz.cpp io/png_reader.cpp "${io[@]}" -lpng16 -o "$out/png_reader_fuzz" ;;
+    leer_paleta) seeds=paleta max_len=2048 ;;
+    leer_fractal) seeds=fractal max_len=2048 ;;
+    png_reader) seeds=png max_len=8192 ;;
     *) echo "unknown fuzzer $name"; exit 2 ;;
   esac
-done
-for name in "${names[@]}"; do
-  case $name in leer_paleta) seeds=paleta max_len=2048 ;; leer_fractal) seeds=fractal max_len=2048 ;;
-                png_reader) seeds=png max_len=8192 ;; esac
   corpus="$out/corpus/$seeds"
   mkdir -p "$corpus"
   log="$out/${name}.log"

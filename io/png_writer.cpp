@@ -59,7 +59,11 @@ bool Writer::open(const std::string& path, int width, int height, const Palette*
       error = path + ": invalid PNG text key '" + t.first + "'";
       return false;
     }
-  if (!file_.open(path, error)) return false;
+  failure_ = 0;
+  if (!file_.open(path, error)) {
+    failure_ = file_.failure();
+    return false;
+  }
   indexed_ = palette != nullptr;
   width_ = width;
   height_ = height;
@@ -240,7 +244,9 @@ bool Writer::finish(std::string& error) {
   put32(check, static_cast<uint32_t>(adler_));
   if (failed_ || !chunk("IDAT", check.data(), check.size()) || !chunk("IEND", nullptr, 0))
     return fail(error);
-  return file_.commit(error);
+  if (file_.commit(error)) return true;
+  failure_ = file_.failure();
+  return false;
 }
 
 void Writer::stop_threads() {
@@ -256,20 +262,19 @@ void Writer::stop_threads() {
 
 // The cause the file's own failure left comes first: a full disk is told as such.
 bool Writer::fail(std::string& error) {
-  int code = errno;
   failed_ = true;
-  if (file_.write_failure() != 0) {
-    code = file_.write_failure();
-    error = file_.write_error();
+  if (file_.failure() != 0) {
+    failure_ = file_.failure();
+    error = io_error(path_, failure_);
   } else if (compression_failed_) {
-    code = ENOMEM;
-    error = path_ + ": cannot compress the picture";
+    error = path_ + ": the picture could not be encoded";
   } else if (error.empty()) {
-    error = rows_ != height_ && rows_ > 0 ? path_ + ": not every row was written" : io_error(path_, code);
+    error = rows_ != height_ && rows_ > 0 ? path_ + ": not every row was written"
+                                          : path_ + ": the picture could not be encoded";
   }
   stop_threads();
   file_.abandon();
-  errno = code;
+  if (failure_ != 0) errno = failure_;
   return false;
 }
 

@@ -88,8 +88,6 @@ constexpr size_t kBuffer = 1 << 16;
 
 }  // namespace
 
-std::string io_error(const std::string& path) { return io_error(path, errno); }
-
 std::string io_error(const std::string& path, int code) { return path + ": " + std::strerror(code); }
 
 bool SafeFile::open(const std::string& path, std::string& error) {
@@ -115,6 +113,7 @@ bool SafeFile::open(const std::string& path, std::string& error) {
     if (exists && !S_ISREG(st.st_mode)) {
       fd = open_directly(final_path_);
       if (fd < 0 && errno == ENXIO && S_ISFIFO(st.st_mode)) {
+        failure_ = ENXIO;
         error = path + ": nobody reads this FIFO";
         return false;
       }
@@ -198,18 +197,23 @@ void SafeFile::abandon() {
 }
 
 bool SafeFile::fail(std::string& error) {
-  error = io_error(path_);
+  if (failure_ == 0) failure_ = errno;
+  error = io_error(path_, failure_);
+  errno = failure_;
   return false;
 }
 
-bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error) {
+bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error,
+                      int* failure) {
   SafeFile file;
-  if (!file.open(path, error)) return false;
-  if (!file.write(bytes.data(), bytes.size())) {
+  bool ok = file.open(path, error);
+  if (ok && !file.write(bytes.data(), bytes.size())) {
     error = file.write_error();
-    return false;  // the file's destructor keeps errno
+    ok = false;
   }
-  return file.commit(error);
+  ok = ok && file.commit(error);
+  if (failure) *failure = ok ? 0 : file.failure();
+  return ok;
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -10,12 +10,13 @@
 //   never replaced; "-" is the standard output. It is opened without waiting: a FIFO that
 //   nobody reads is refused at once (ENXIO); once open, writes wait for the reader as usual.
 // - Every call is retried when a signal interrupts it.
-// - A failure says which file and why ("out.png: No space left on device") and leaves the
-//   cause in errno, for callers that tell it in words of their own.
+// - A failure says which file and why ("out.png: No space left on device") and keeps the
+//   cause (failure()), for callers that tell it in words of their own.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -34,12 +35,14 @@ class SafeFile {
   // The buffered bytes to the file, before the descriptor is used directly (to seek).
   bool flush();
   int descriptor() const { return fd_; }
-  // The errno of the first failed write (0: none) and "PATH: reason" for it.
-  int write_failure() const { return failure_; }
+  // "PATH: reason" for a failed write.
   std::string write_error() const;
   // Syncs, closes and renames; on failure the temporary file is removed.
   bool commit(std::string& error);
   void abandon();
+  // The errno of the first call that failed since the open (the open itself, a write, the
+  // commit), as its error says; 0 while none has.
+  int failure() const { return failure_; }
 
  private:
   bool fail(std::string& error);
@@ -48,16 +51,17 @@ class SafeFile {
   std::string final_path_;   // where the bytes go, links followed
   std::string temp_path_;    // empty when writing directly
   int fd_ = -1;
-  int failure_ = 0;          // errno of the first failed write
+  int failure_ = 0;
   std::vector<char> buffer_;
 };
 
-// `bytes` as the whole of the file `path`, through a SafeFile.
-bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error);
+// `bytes` as the whole of the file `path`, through a SafeFile; `failure`, when given, gets the
+// errno of the call that failed.
+bool write_whole_file(const std::string& path, const std::string& bytes, std::string& error,
+                      int* failure = nullptr);
 
 // Whether both names reach the same existing file (links followed).
 bool same_file(const std::string& a, const std::string& b);
 
-// "path: the system's reason", for the errno the failed call left or for `code`.
-std::string io_error(const std::string& path);
-std::string io_error(const std::string& path, int code);
+// "path: the system's reason", for the errno the failed call left (or the one given).
+std::string io_error(const std::string& path, int code = errno);

@@ -64,11 +64,14 @@ const std::string& carpeta() { return g_carpeta; }
 
 bool guardar_pantalla(std::string& nombre, std::string& error) {
   if (!crear_carpeta(error) || !reservar_nombre(nombre, error)) return false;
+  // The writer's own reason, in the program's words; one that is no system call's keeps the
+  // writer's text.
   std::string detalle;
-  if (screen_files::write_png(nombre, {{kClaveVista, texto_fractal(fractal_actual())}}, detalle))
+  int causa = 0;
+  if (screen_files::write_png(nombre, {{kClaveVista, texto_fractal(fractal_actual())}}, detalle,
+                              &causa))
     return true;
-  const int causa = errno;  // the writer leaves it for its failure
-  error = nombre + ": " + razon(causa);
+  error = causa != 0 ? nombre + ": " + razon(causa) : detalle;
   ::unlink(nombre.c_str());
   return false;
 }

@@ -134,9 +134,9 @@ TEST(SafeFile, AFailureNamesTheFileAndTheCauseAtOnceAndLeavesNothing) {
     const std::vector<std::string> before = names_in(dir.path());
     const std::string path = dir / c.name;
     std::string error;
-    errno = 0;
-    EXPECT_FALSE(write_whole_file(path, std::string(100000, 'x'), error));
-    EXPECT_EQ(errno, c.cause) << "left for callers that tell it in their own words";
+    int failure = 0;
+    EXPECT_FALSE(write_whole_file(path, std::string(100000, 'x'), error, &failure));
+    EXPECT_EQ(failure, c.cause) << "kept for callers that tell it in their own words";
     EXPECT_EQ(error, path + ": " + c.message);
     EXPECT_EQ(names_in(dir.path()), before) << "no temporary file left";
   }

@@ -28,13 +28,13 @@ constexpr int kIoBuffer = 1 << 16;
 int write_bytes(void* opaque, IoBytes bytes, int size) {
   SafeFile* file = static_cast<SafeFile*>(opaque);
   if (file->write(bytes, static_cast<size_t>(size))) return size;
-  return AVERROR(file->write_failure());
+  return AVERROR(file->failure());
 }
 
 // The MP4 muxer goes back to fill in sizes once it knows them.
 int64_t seek_bytes(void* opaque, int64_t offset, int whence) {
   SafeFile* file = static_cast<SafeFile*>(opaque);
-  if (!file->flush()) return AVERROR(file->write_failure());
+  if (!file->flush()) return AVERROR(file->failure());
   if (whence & AVSEEK_SIZE) {
     struct stat st;
     if (::fstat(file->descriptor(), &st) != 0) return AVERROR(errno);

@@ -32,10 +32,10 @@ int abrir_slot(const std::string& nombre) {
 
 bool escribir_slot(const std::string& nombre, const std::string& contenido, int& causa) {
   const std::string carpeta = nombre.substr(0, nombre.rfind('/'));
-  std::string error;
-  if ((mkdir(carpeta.c_str(), 0777) != 0 && errno != EEXIST) || !write_whole_file(nombre, contenido, error)) {
+  if (mkdir(carpeta.c_str(), 0777) != 0 && errno != EEXIST) {
     causa = errno;
     return false;
   }
-  return true;
+  std::string error;
+  return write_whole_file(nombre, contenido, error, &causa);
 }
