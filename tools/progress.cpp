@@ -35,6 +35,10 @@ std::string line(long done, long total, const std::string& unit, double elapsed)
 Bar::Bar(long total, std::string unit, std::FILE* out)
     : total_(total), unit_(std::move(unit)), out_(out), shown_(::isatty(::fileno(out))) {}
 
+Bar::~Bar() {
+  if (shown_ && drawn_ != Clock::time_point{} && done_ < total_) std::fputc('\n', out_);
+}
+
 void Bar::advance(long units) {
   done_ += units;
   if (!shown_) return;

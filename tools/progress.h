@@ -16,6 +16,11 @@ class Bar {
  public:
   // On `out` (the standard error by default) when that is a terminal.
   explicit Bar(long total, std::string unit, std::FILE* out = stderr);
+  // A bar left unfinished (a refusal, a signal) ends its line, so that the reason that
+  // follows gets a line of its own.
+  ~Bar();
+  Bar(const Bar&) = delete;
+  Bar& operator=(const Bar&) = delete;
   void advance(long units = 1);
 
  private:
