@@ -1,9 +1,13 @@
 // The batch tools stopped by a signal at work: they end at the next band or frame with
 // 128 + the signal's number and leave no temporary file; a folder of frames then holds whole
 // frames only, and --resume continues it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -84,6 +88,37 @@ TEST(StoppedTools, ASignalAtWorkEndsTheToolWith128PlusItAndLeavesNoTemporaryFile
           EXPECT_TRUE(png_io::read_file_summary(e.path(), true, s, error) && s.whole)
               << e.path().filename() << " is whole: " << error;
         }
+    }
+}
+
+TEST(StoppedTools, AToolWaitingOnAPipeNobodyDrainsStopsToo) {
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"cardiolux-render", {"from.fra", "--size", "16384x12288", "-o", "pipe"}},
+      {"cardiolux-movie", {"from.fra", "to.fra", "--size", "1280x720", "--frames", "1000", "-o", "pipe.ts"}},
+  };
+  for (const Case& c : cases)
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.tool) + ", " + ::strsignal(signal));
+      files::TempDir dir, logs;
+      write_views(dir);
+      const std::string pipe = dir / c.args.back();
+      ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+      // A reader that is there and never reads: the tool's writes fill the pipe, then wait.
+      const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+      RunningTool tool(dir.path(), dir.path(), c.tool, c.args, logs / "log");
+      ASSERT_TRUE(tool.wait_until([&] {
+        int queued = 0;
+        return ::ioctl(reader, FIONREAD, &queued) == 0 && queued > 0 && tool.waits_in(SYS_write);
+      })) << files::read(logs / "log");
+      tool.send(signal);
+      EXPECT_EQ(tool.wait(), 128 + signal) << files::read(logs / "log");
+      ::close(reader);
+      EXPECT_TRUE(fs::is_fifo(pipe));
     }
 }
 

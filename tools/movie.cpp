@@ -42,6 +42,9 @@ constexpr tool_options::Size kMinSize{16, 12}, kMaxSize{7680, 4320};
 constexpr long kMaxFrames = 1000000;  // frame-999999.png is the last six-digit name
 constexpr int kMaxFps = 240;
 constexpr int kFramesInFlight = 3;  // one computed, one waiting, one encoded
+// How often a wait between the two threads looks whether a signal stops the tool: a signal
+// cannot wake a condition variable itself.
+constexpr std::chrono::milliseconds kStopCheck{50};
 
 const char* kUsage =
     "usage: cardiolux-movie FROM TO -o OUT [--seconds S | --frames N] [--fps F] [--size WxH]\n"
@@ -213,10 +216,10 @@ class FrameRing {
   FrameRing() {
     for (int i = 0; i < kFramesInFlight; ++i) free_.push_back(std::make_unique<Frame>());
   }
-  // A frame to fill, or null once the writer has failed.
+  // A frame to fill, or null once the writer has failed or a signal stops the tool.
   std::unique_ptr<Frame> take_free() { return take(free_); }
   void put_full(std::unique_ptr<Frame> f) { put(full_, std::move(f)); }
-  // The next frame to write, or null after the last one.
+  // The next frame to write, or null after the last one (or failed, or stopped).
   std::unique_ptr<Frame> take_full() { return take(full_); }
   void give_back(std::unique_ptr<Frame> f) { put(free_, std::move(f)); }
   void close() {
@@ -235,12 +238,24 @@ class FrameRing {
     error = error_;
     return failed_;
   }
+  void writer_ended() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writer_ended_ = true;
+    changed_.notify_all();
+  }
+  // Whether the writer ended within `limit`.
+  bool wait_for_writer(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return writer_ended_; });
+  }
 
  private:
   using Queue = std::deque<std::unique_ptr<Frame>>;
   std::unique_ptr<Frame> take(Queue& q) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || !q.empty() || (&q == &full_ && closed_); });
+    const auto ready = [&] { return failed_ || !q.empty() || (&q == &full_ && closed_); };
+    while (!changed_.wait_for(lock, kStopCheck, ready))
+      if (batch_tool::stop_signal() != 0) return nullptr;
     if (failed_ || q.empty()) return nullptr;
     std::unique_ptr<Frame> f = std::move(q.front());
     q.pop_front();
@@ -255,7 +270,7 @@ class FrameRing {
   std::mutex mutex_;
   std::condition_variable changed_;
   Queue free_, full_;
-  bool closed_ = false, failed_ = false;
+  bool closed_ = false, failed_ = false, writer_ended_ = false;
   std::string error_;
 };
 
@@ -413,30 +428,40 @@ void make_movie(const Options& o) {
     writer = std::thread([&] {
       std::string error;
       while (std::unique_ptr<Frame> f = ring.take_full()) {
-        if (!sink->write(*f, error)) return ring.fail(error);
+        if (!sink->write(*f, error)) {
+          ring.fail(error);
+          break;
+        }
         ring.give_back(std::move(f));
         progress.advance();
       }
       // A stopped movie is abandoned, never finished.
       if (!ring.failed(error) && batch_tool::stop_signal() == 0 && !sink->finish(error)) ring.fail(error);
+      ring.writer_ended();
     });
   // The writer is joined on every way out, a refusal included.
   // On the way out of an exception the writer stops without finishing the movie; after a
-  // signal it is woken from a write that waits on a pipe, so it sees that the tool stops.
+  // signal it is woken, as often as it takes, from a write that waits on a pipe nobody
+  // drains, so that it sees the tool stop.
   struct Join {
     FrameRing& ring;
     std::thread& writer;
+    void now() {
+      if (!writer.joinable()) return;
+      while (!ring.wait_for_writer(kStopCheck))
+        if (const int n = batch_tool::stop_signal()) ::pthread_kill(writer.native_handle(), n);
+      writer.join();
+    }
     ~Join() {
       if (!writer.joinable()) return;
       ring.fail("stopped");
-      if (const int n = batch_tool::stop_signal()) ::pthread_kill(writer.native_handle(), n);
-      writer.join();
+      now();
     }
   } join{ring, writer};
 
   for (long i = o.first; i <= o.last; ++i) {
-    batch_tool::stop_if_asked();
     std::unique_ptr<Frame> f = ring.take_free();
+    batch_tool::stop_if_asked();
     if (!f) break;
     f->index = i;
     f->view = path.at(static_cast<int>(i));
@@ -453,7 +478,7 @@ void make_movie(const Options& o) {
     }
   }
   ring.close();
-  if (writer.joinable()) writer.join();
+  join.now();
   batch_tool::stop_if_asked();
   std::string error;
   if (ring.failed(error)) refuse(kFailed, error);

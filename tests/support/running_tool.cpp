@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #ifndef CARDIOLUX_BINARY_DIR
 #define CARDIOLUX_BINARY_DIR ""
@@ -59,6 +63,26 @@ bool RunningTool::wait_for_name(const std::function<bool(const std::string&)>& w
       at += sizeof(inotify_event) + event->len;
     }
   }
+}
+
+bool RunningTool::wait_until(const std::function<bool()>& ready) {
+  while (pid_ > 0) {
+    if (ready()) return true;
+    if (::waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = -1;
+    ::sched_yield();
+  }
+  return false;
+}
+
+bool RunningTool::waits_in(long number) const {
+  std::error_code ec;
+  const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream in(task.path() / "syscall");
+    long waiting = -1;
+    if (in >> waiting && waiting == number) return true;
+  }
+  return false;
 }
 
 void RunningTool::send(int signal) {

@@ -21,6 +21,11 @@ class RunningTool {
   // Waits until a name `wanted` accepts appears in the folder (created or renamed into it);
   // false when the tool ended first.
   bool wait_for_name(const std::function<bool(const std::string&)>& wanted);
+  // Waits until `ready()` holds, looking at it again and again; false when the tool ended
+  // first.
+  bool wait_until(const std::function<bool()>& ready);
+  // Whether one of the tool's threads waits in the system call `number` (SYS_write, ...).
+  bool waits_in(long number) const;
   void send(int signal);
   // The exit status, or -1 when it did not exit (a signal killed it).
   int wait();
