@@ -25,14 +25,15 @@ constexpr std::chrono::milliseconds kNudge{50};
 
 std::atomic<int> g_stop_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
-int g_wake_fd = -1;  // the writing end of the pipe that wakes the nudger
+std::atomic<int> g_wake_fd{-1};  // the writing end of the pipe that wakes the nudger
 
 extern "C" void on_stop_signal(int n) {
   int none = 0;
   g_stop_signal.compare_exchange_strong(none, n);
   const int saved = errno;
   const char byte = 1;
-  if (g_wake_fd >= 0 && ::write(g_wake_fd, &byte, 1) < 0) {
+  const int wake = g_wake_fd;
+  if (wake >= 0 && ::write(wake, &byte, 1) < 0) {
   }
   errno = saved;
 }
@@ -66,8 +67,7 @@ class StopSignalsCaught {
         ended_ = true;
       }
       ended_changed_.notify_all();
-      const int wake = g_wake_fd;
-      g_wake_fd = -1;
+      const int wake = g_wake_fd.exchange(-1);
       retrying::close(wake);  // the nudger's read ends
       nudger_.join();
       retrying::close(wake_read_);
