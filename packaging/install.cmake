@@ -13,6 +13,9 @@ set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 install(TARGETS cardiolux cardiolux-render cardiolux-replay cardiolux-bench
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The pyramids' viewer, which cardiolux-render copies beside every pyramid it makes.
+install(DIRECTORY ${CARDIOLUX_VIEWER_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/cardiolux/viewer)
+
 install(FILES ${packaging_src}/${CARDIOLUX_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 configure_file(${packaging_src}/${CARDIOLUX_APP_ID}.metainfo.xml.in

@@ -7,9 +7,12 @@
 #include "picture_bands.h"
 #include "png_writer.h"
 #include "print_colours.h"
+#include "print_pyramid.h"
 #include "progress.h"
+#include "pyramid_files.h"
 #include "tool_options.h"
 #include "view_input.h"
+#include "viewer_page.h"
 
 namespace {
 
@@ -17,25 +20,32 @@ using batch_tool::kFailed;
 using batch_tool::kBadOption;
 using batch_tool::refuse;
 
-constexpr tool_options::Size kMinSize{16, 12}, kMaxSize{16384, 12288};
+constexpr tool_options::Size kMinSize{16, 12}, kMaxSize{1048576, 1048576};
 
 const char* kUsage =
-    "usage: cardiolux-render INPUT [-o OUT.png] [--size WxH] [--style 0|1] [--pgm OUT.pgm]\n"
-    "                        [--supersample N]\n"
+    "usage: cardiolux-render INPUT [-o OUT.png|OUT.dzi] [--size WxH] [--style 0|1]\n"
+    "                        [--pgm OUT.pgm] [--supersample N]\n"
     "  INPUT      a fractal slot file (fra/7.fra) or a PNG saved with Print Screen\n"
     "  -o         the PNG to write (default: INPUT's name with -WxH.png; - for the\n"
-    "             standard output)\n"
-    "  --size     16x12 up to 16384x12288 (default 640x480)\n"
+    "             standard output); NAME.dzi writes a Deep Zoom pyramid instead:\n"
+    "             NAME.dzi, its tiles in NAME_files/ and the viewer page NAME.html\n"
+    "  --size     16x12 up to 1048576x1048576, any shape (default 640x480)\n"
     "  --style    colouring style: 0 (period 15) or 1 (up and down, period 28; default)\n"
     "  --pgm      also write the palette entry numbers as a binary PGM\n"
     "  --supersample  1 to 4: compute N x N points per pixel and average their colours\n"
     "             (an 8-bit RGB PNG then; without it a 4-bit PNG of the 16 entries)\n"
     "examples:\n"
     "  cardiolux-render fra/7.fra --size 3840x2880 -o big.png\n"
+    "  cardiolux-render fra/7.fra --size 65536x49152 -o huge.dzi\n"
     "  cardiolux-render cardiolux-0001.png --style 0\n";
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 struct Options {
   std::string input, png, pgm;
+  bool pyramid = false;
   tool_options::Size size{640, 480};
   int style = 1, supersample = 1;
 };
@@ -73,8 +83,24 @@ Options parse_options(int argc, char** argv) {
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
     o.png = stem + "-" + std::to_string(o.size.width) + "x" + std::to_string(o.size.height) + ".png";
   }
-  for (const std::string& out : {o.png, o.pgm}) tool_options::refuse_if_input(out, {o.input});
+  o.pyramid = ends_with(o.png, ".dzi");
+  if (o.pyramid && !o.pgm.empty()) refuse(kBadOption, "--pgm goes with a PNG print, not with a pyramid");
+  std::vector<std::string> outputs{o.png, o.pgm};
+  if (o.pyramid) outputs.push_back(o.png.substr(0, o.png.size() - 4) + ".html");
+  for (const std::string& out : outputs) tool_options::refuse_if_input(out, {o.input});
   return o;
+}
+
+// The tiles, then NAME.dzi and the page, last.
+void render_pyramid(const Options& o, const ValoresFractal& v, PictureBands& bands) {
+  const std::string viewer = installed_viewer();
+  if (viewer.empty()) refuse(kFailed, "the viewer's files are not installed beside the program");
+  const PictureSpec& spec = bands.spec();
+  const deep_zoom::Layout layout(spec.width, spec.height);
+  PyramidFiles files(o.png, layout, spec.palette);
+  files.copy_viewer(viewer);
+  print_pyramid(bands, files);
+  files.commit(viewer_page({files.base_name(), spec.width, spec.height, v.x1, v.y1, v.x2, v.y2, v.limite}));
 }
 
 void render(const Options& o) {
@@ -82,6 +108,7 @@ void render(const Options& o) {
   const int width = o.size.width, height = o.size.height;
   PictureBands bands({v.x1, v.y1, v.x2, v.y2, v.limite, width, height, o.supersample, o.style,
                       generated_palette(v.paleta)});
+  if (o.pyramid) return render_pyramid(o, v, bands);
   std::string error;
   png_io::Writer png;
   const bool opened = bands.rgb() ? png.open_rgb(o.png, width, height, {}, error)
