@@ -93,8 +93,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "resizable window.\n"
        "\n"
        "It comes with a batch renderer that prints any saved view at up to\n"
-       "16384x12288, a replay driver that runs the explorer from a key script\n"
-       "without a window, and a renderer benchmark.")
+       "1048576 pixels a side, as a PNG or as a zoomable Deep Zoom pyramid with\n"
+       "a page that shows it from the disk, a replay driver that runs the\n"
+       "explorer from a key script without a window, and a renderer benchmark.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
