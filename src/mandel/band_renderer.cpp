@@ -49,9 +49,10 @@ void compute_rect(const Print& p, int top, int rows, int first_column, int width
                   const uint8_t* entry_of_steps, uint8_t* entries, size_t stride) {
   const double step_x = p.width > 1 ? (p.x2 - p.x1) / (p.width - 1) : 0;
   const double step_y = p.height > 1 ? (p.y2 - p.y1) / (p.height - 1) : 0;
-  // Whole groups per tile, so that a group never spans two tiles; as wide for a short last band
-  // as for a full one, which keeps the column pool's arrays at the size of a full tile.
-  const long fit = std::max<long>(kGroup, kTilePoints / kTileRows / kGroup * kGroup);
+  // Whole groups per tile, so that a group never spans two tiles; about kTilePoints points a
+  // tile, so that a short band (a very wide print's) still gives the pool's workers jobs long
+  // enough to share, in no more memory than a full one.
+  const long fit = std::max<long>(kGroup, kTilePoints / (rows + MandelColumn::kPad) / kGroup * kGroup);
   const int tile_columns = static_cast<int>(std::min<long>(fit, width));
   static std::vector<uint8_t> by_column;
   by_column.resize(static_cast<size_t>(tile_columns) * rows);

@@ -15,7 +15,8 @@ struct Print {
   int limit;          // 1 or more
 };
 
-// Rows per band at most: a tile of the column pool is then kTileRows rows of kTilePoints points.
+// Rows per band at most; a tile of the column pool holds about kTilePoints points, however few
+// rows it has.
 constexpr int kTileRows = 256;
 constexpr long kTilePoints = 1L << 18;
 
