@@ -206,19 +206,22 @@ TEST(Pyramid, BadRequestsAreRefusedAndWriteNothing) {
   };
   const Case cases[] = {
       {"fra/7.fra -o p.dzi --pgm e.pgm", 2},
-      {"fra/7.fra -o busy.dzi", 1},     // busy_files is a file
-      {"fra/7.html -o fra/7.dzi", 2},   // the page would replace the input
+      {"fra/7.fra -o busy.dzi", 1},          // busy_files is a file
+      {"fra/7.html -o fra/7.dzi", 2},        // the page would replace the input
+      {"old_files/7.fra -o old.dzi", 2},     // the new pyramid would remove the input
   };
   for (const Case& c : cases) {
     files::TempDir dir, logs;
     files::write(dir / "fra/7.fra", fractal_file(50));
     files::write(dir / "fra/7.html", fractal_file(50));
+    files::write(dir / "old_files/7.fra", fractal_file(50));
     files::write(dir / "busy_files", "a file");
     const ToolRun r = run_tool(logs, dir.path(), "cardiolux-render", c.args);
     EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << c.args;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3) << c.args;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "fra"), fs::directory_iterator()), 2) << c.args;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "old_files"), fs::directory_iterator()), 1) << c.args;
     EXPECT_EQ(files::read(dir / "fra/7.html"), fractal_file(50));
   }
 }

@@ -1,4 +1,5 @@
 // cardiolux-render: renders the view of a fractal slot file, or of a capture, at any size.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using batch_tool::kFailed;
 using batch_tool::kBadOption;
 using batch_tool::refuse;
@@ -86,7 +88,16 @@ Options parse_options(int argc, char** argv) {
   o.pyramid = ends_with(o.png, ".dzi");
   if (o.pyramid && !o.pgm.empty()) refuse(kBadOption, "--pgm goes with a PNG print, not with a pyramid");
   std::vector<std::string> outputs{o.png, o.pgm};
-  if (o.pyramid) outputs.push_back(o.png.substr(0, o.png.size() - 4) + ".html");
+  if (o.pyramid) {
+    const std::string stem = o.png.substr(0, o.png.size() - 4);
+    outputs.push_back(stem + ".html");
+    // A new pyramid replaces NAME_files whole, with whatever else was in it.
+    std::error_code ec;
+    const std::string input = fs::weakly_canonical(o.input, ec).string(),
+                      folder = fs::weakly_canonical(stem + "_files", ec).string() + "/";
+    if (input.compare(0, folder.size(), folder) == 0)
+      refuse(kBadOption, "the input " + o.input + " is inside " + stem + "_files, which the pyramid replaces");
+  }
   for (const std::string& out : outputs) tool_options::refuse_if_input(out, {o.input});
   return o;
 }
