@@ -19,7 +19,9 @@ using batch_tool::refuse;
 
 // Tiles waiting for a thread at most: a few MiB, whatever the picture's size.
 constexpr size_t kMaxWaiting = 64;
-constexpr int kMaxThreads = 4;
+// Threads writing tiles: they spend most of their time waiting for the disk (each tile is
+// synced as every file the programs write is).
+constexpr int kMaxThreads = 8;
 
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -53,7 +55,7 @@ PyramidFiles::PyramidFiles(const std::string& dzi_path, const deep_zoom::Layout&
   temp_path_ = fresh_folder(files_path_, base_name_ + "_files", "tmp");
   for (int level = 0; level <= layout.top_level(); ++level)
     if (::mkdir((temp_path_ + "/" + std::to_string(level)).c_str(), 0777) != 0) refuse(kFailed, io_error(temp_path_));
-  const int n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, kMaxThreads);
+  const int n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, kMaxThreads);
   for (int i = 0; i < n; ++i) threads_.emplace_back([this] { write_tiles(); });
 }
 
