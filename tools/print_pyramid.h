@@ -12,7 +12,8 @@
 
 // Draws `bands`' picture into `files`' tiles; a bar shows the full-size tiles done.
 void print_pyramid(PictureBands& bands, PyramidFiles& files);
-// Below this, exposed for the tests: the same with blocks of 254 * 2^halvings pixels.
+// The same in blocks of 254 * 2^halvings pixels a side: any halvings below the top level gives
+// the same tiles, only the memory and the work repeated in the margins differ.
 void print_pyramid(PictureBands& bands, PyramidFiles& files, int halvings);
 // The j that print_pyramid chooses for a layout.
 int block_halvings(const deep_zoom::Layout& layout, int pixel_bytes);

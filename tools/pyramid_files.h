@@ -27,9 +27,8 @@ class PyramidFiles {
   PyramidFiles& operator=(const PyramidFiles&) = delete;
   ~PyramidFiles();  // removes what an unfinished pyramid wrote
 
-  // NAME, NAME_files and NAME.html as the page names them: the last part of the path.
+  // NAME as the page names NAME_files: the last part of the path, without .dzi.
   const std::string& base_name() const { return base_name_; }
-  const std::string& page_path() const { return page_path_; }
 
   // Copies every file of `folder` (and its subfolders) into NAME_files/viewer/.
   void copy_viewer(const std::string& folder);
