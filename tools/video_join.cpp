@@ -116,6 +116,7 @@ bool join_movie(const std::string& out, const std::vector<std::string>& paths, s
   if (avformat_alloc_output_context2(&format, nullptr, VideoWriter::muxer_of(container), nullptr) < 0)
     return refuse(error, out + ": cannot set up the container");
   std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> owner(format, avformat_free_context);
+  format->flags |= AVFMT_FLAG_BITEXACT;
   AVStream* stream = avformat_new_stream(format, nullptr);
   const AVStream* source = list.front().format->streams[list.front().stream];
   if (!stream || avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)

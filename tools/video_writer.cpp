@@ -96,6 +96,8 @@ bool VideoWriter::open(const std::string& path, const Settings& settings, std::s
   const AVCodec* codec = avcodec_find_encoder_by_name(encoder_name);
   int status = avformat_alloc_output_context2(&format_, nullptr, muxer_of(c), nullptr);
   if (status < 0) return fail("cannot set up the container", status, error);
+  // No random identifiers (Matroska's) nor times: the same frames give the same file.
+  format_->flags |= AVFMT_FLAG_BITEXACT;
 
   encoder_ = avcodec_alloc_context3(codec);
   if (!encoder_) return fail("cannot set up the encoder", AVERROR(ENOMEM), error);
