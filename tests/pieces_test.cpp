@@ -29,21 +29,22 @@ TEST(Pieces, TheBoundsSplitTheRunningCostEvenlyAndGiveEveryPieceAUnit) {
   for (const Case& c : cases) EXPECT_EQ(pieces::split(c.costs, c.count), c.bounds) << c.name;
 }
 
-TEST(Pieces, TheCostIsTheIterationsOfTheSampledPoints) {
+TEST(Pieces, TheCostIsTheStepsOfTheSampledPointsUntilTheyEscapeOrCycle) {
   struct Case {
+    const char* name;
     double x1, y1, x2, y2;
     int limit, columns, rows;
     int64_t cost;
   };
   const Case cases[] = {
-      {10, 10, 20, 20, 100, 4, 3, 4 * 3},         // every point escapes at the first step
-      {-0.1, -0.1, 0.1, 0.1, 100, 5, 2, 5 * 2 * 100},  // every point stays in the set
-      {0, 0, 0, 0, 7, 1, 1, 7},
-      {2.5, 0, 10, 0, 50, 2, 1, 2},
+      {"every point escapes at the first step", 10, 10, 20, 20, 100, 4, 3, 4 * 3},
+      {"both edges are sampled", 2.5, 0, 10, 0, 50, 2, 1, 2},
+      {"c = 0 stays at z = 0: a cycle at once", 0, 0, 0, 0, 100, 1, 1, 1},
+      {"c = -1 cycles -1, 0: seen at step 4", -1, 0, -1, 0, 100, 1, 1, 4},
+      {"c = -0.75 neither escapes nor cycles soon", -0.75, 0, -0.75, 0, 7, 1, 1, 7},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(pieces::sample_cost(c.x1, c.y1, c.x2, c.y2, c.limit, c.columns, c.rows), c.cost)
-        << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    EXPECT_EQ(pieces::sample_cost(c.x1, c.y1, c.x2, c.y2, c.limit, c.columns, c.rows), c.cost) << c.name;
 }
 
 TEST(Pieces, ThePieceOptionIsReadOrRefused) {

@@ -354,9 +354,11 @@ void compute(const Options& o, Frame& f) {
 
 zoom_path::View view_of(const ValoresFractal& v) { return {v.x1, v.y1, v.x2, v.y2, v.limite}; }
 
-// Encoding costs about as much per pixel as this many steps of the iteration.
-constexpr int64_t kEncodeSteps = 30;
-constexpr int kSampleColumns = 16, kSampleRows = 12;
+// What a frame costs besides its points' steps, in steps, fitted to the processor time of
+// movie pieces: the renderer's work around each point, and encoding each pixel, which grows
+// with the detail that deeper views (higher limits) have.
+constexpr int64_t kPointSteps = 150, kEncodeSteps = 600;
+constexpr int kSampleColumns = 32, kSampleRows = 24;
 
 // The frames piece o.piece takes, split by the estimated cost of each frame, and its label.
 PieceLabel piece_of(const Options& o, const ValoresFractal& from, const ValoresFractal& to,
@@ -367,7 +369,9 @@ PieceLabel piece_of(const Options& o, const ValoresFractal& from, const ValoresF
   for (long i = 0; i < o.frames; ++i) {
     const zoom_path::View v = path.at(static_cast<int>(i));
     const int64_t sampled = pieces::sample_cost(v.x1, v.y1, v.x2, v.y2, v.limit, kSampleColumns, kSampleRows);
-    costs.push_back(sampled * (points / (kSampleColumns * kSampleRows)) + kEncodeSteps * pixels);
+    const int64_t samples = kSampleColumns * kSampleRows;
+    const int64_t encoding = o.output == Output::video ? kEncodeSteps + v.limit : 0;
+    costs.push_back((sampled / samples + kPointSteps) * points + encoding * pixels);
   }
   const std::vector<size_t> bounds = pieces::split(costs, o.piece.count);
   const std::string container = VideoWriter::muxer_of(o.container);

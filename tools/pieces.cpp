@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "batch_tool.h"
-#include "kernels.h"
 #include "tool_options.h"
 
 namespace pieces {
@@ -19,21 +18,34 @@ Piece piece_value(const std::string& text, int max_count) {
   return {static_cast<int>(i), static_cast<int>(k)};
 }
 
+namespace {
+
+// The steps of one point: until it escapes, reaches the limit, or comes back exactly to the z
+// it had at the last power-of-two step, as the renderer's kernels let such points go early.
+int64_t point_cost(double cx, double cy, int limit) {
+  double x = 0, y = 0, saved_x = 0, saved_y = 0;
+  int checkpoint = 1;
+  for (int n = 1; n <= limit; ++n) {
+    const double t = x * x - y * y + cx;
+    y = x * y * 2.0 + cy;
+    x = t;
+    if (x * x + y * y >= 4.0 || (x == saved_x && y == saved_y)) return n;
+    if (n == checkpoint) {
+      saved_x = x, saved_y = y;
+      checkpoint *= 2;
+    }
+  }
+  return limit;
+}
+
+}  // namespace
+
 int64_t sample_cost(double x1, double y1, double x2, double y2, int limit, int columns, int rows) {
-  std::vector<int32_t> row(rows + MandelColumn::kPad);
-  std::vector<double> x(rows + MandelColumn::kPad), y(rows + MandelColumn::kPad);
-  std::vector<MandelEscape> escapes(rows);
   const double step_x = columns > 1 ? (x2 - x1) / (columns - 1) : 0;
   const double step_y = rows > 1 ? (y2 - y1) / (rows - 1) : 0;
   int64_t cost = 0;
-  for (int c = 0; c < columns; ++c) {
-    MandelColumn col;
-    col.row = row.data(), col.x = x.data(), col.y = y.data();
-    mandel_column_start(col, rows, 0, x1 + c * step_x, y2, step_y);
-    const int found = mandel_kernel_scalar(col, 0, limit, escapes.data(), false);
-    for (int e = 0; e < found; ++e) cost += escapes[e].steps;
-    cost += static_cast<int64_t>(rows - found) * limit;
-  }
+  for (int c = 0; c < columns; ++c)
+    for (int r = 0; r < rows; ++r) cost += point_cost(x1 + c * step_x, y2 - r * step_y, limit);
   return cost;
 }
 

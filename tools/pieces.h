@@ -1,7 +1,7 @@
 // How a movie or a print is split into pieces that many machines draw apart and one join puts
 // together. Every piece works the split out alone, the same way on any machine and thread
-// count: from a cheap estimate of each unit's cost (a frame, a band of rows) made with the
-// plain scalar iteration on a coarse grid of points, in integers.
+// count: from a cheap estimate of each unit's cost (a frame, a band of rows): the steps of the
+// plain iteration on a coarse grid of points, in integers.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,8 @@ struct Piece {
 // "I/K" with 1 <= I <= K <= max_count, refused with the bad-option status.
 Piece piece_value(const std::string& text, int max_count);
 
-// The iterations of a coarse grid of columns x rows points over x1..x2, y1..y2 (both edges
-// included), each point iterated up to `limit`.
+// The steps of a coarse grid of columns x rows points over x1..x2, y1..y2 (both edges
+// included): each point's until it escapes, reaches `limit`, or is seen to cycle.
 int64_t sample_cost(double x1, double y1, double x2, double y2, int limit, int columns, int rows);
 
 // Where the units 0 .. costs.size() - 1 are split for `count` pieces (count <= units): piece
