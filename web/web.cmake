@@ -25,7 +25,7 @@ target_link_libraries(cardiolux_platform_base PUBLIC cardiolux_platform_headers)
 add_library(cardiolux_backend_web STATIC platform/graphics.cpp platform/web_backend.cpp)
 target_link_libraries(cardiolux_backend_web PUBLIC cardiolux_platform_base)
 
-add_library(cardiolux_io_stored STATIC io/safe_file.cpp io/png_writer.cpp io/pgm_writer.cpp
+add_library(cardiolux_io_stored STATIC io/safe_file.cpp io/png_writer.cpp io/png_pieces.cpp io/pgm_writer.cpp
             io/screen_files.cpp io/compression_stored.cpp)
 target_include_directories(cardiolux_io_stored PUBLIC io)
 target_link_libraries(cardiolux_io_stored PUBLIC cardiolux_platform_headers)
