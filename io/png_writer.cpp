@@ -1,6 +1,7 @@
 #include "png_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "compression.h"
@@ -67,7 +68,10 @@ bool Writer::open(const std::string& path, int width, int height, const Palette*
       error = path + ": invalid PNG text key '" + t.first + "'";
       return false;
     }
-  if (!file_.open(path, error)) return false;
+  if (!file_.open(path, error)) {
+    failure_ = file_.failure();
+    return false;
+  }
   indexed_ = palette != nullptr;
   width_ = width;
   height_ = height;
@@ -105,14 +109,19 @@ bool Writer::open(const std::string& path, int width, int height, const Palette*
     put_chunk(file, kPieceHead, head.data(), head.size());
     head.swap(file);
   }
-  if (std::fwrite(head.data(), 1, head.size(), file_.file()) != head.size()) return fail(error);
+  if (std::fwrite(head.data(), 1, head.size(), file_.file()) != head.size()) {
+    failure_ = errno;
+    return fail(error);
+  }
   return true;
 }
 
 bool Writer::chunk(const char* type, const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes;
   put_chunk(bytes, type, data, size);
-  return std::fwrite(bytes.data(), 1, bytes.size(), file_.file()) == bytes.size();
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file_.file()) == bytes.size();
+  if (!ok && failure_ == 0) failure_ = errno;  // before anything else can change it
+  return ok;
 }
 
 bool Writer::write_rows(const uint8_t* rows, int count, std::string& error) {
@@ -257,7 +266,9 @@ bool Writer::finish(std::string& error) {
   } else if (failed_ || !chunk("IDAT", check.data(), check.size()) || !chunk("IEND", nullptr, 0)) {
     return fail(error);
   }
-  return file_.commit(error);
+  if (file_.commit(error)) return true;
+  failure_ = file_.failure();
+  return false;
 }
 
 void Writer::stop_threads() {
@@ -273,7 +284,10 @@ void Writer::stop_threads() {
 
 bool Writer::fail(std::string& error) {
   failed_ = true;
-  if (error.empty()) error = rows_ != end_row() && rows_ > 0 ? path_ + ": not every row was written" : io_error(path_);
+  if (error.empty())
+    error = failure_ != 0                     ? io_error(path_, failure_)
+            : rows_ != end_row() && rows_ > 0 ? path_ + ": not every row was written"
+                                              : path_ + ": the picture could not be encoded";
   stop_threads();
   file_.abandon();
   return false;
