@@ -17,7 +17,7 @@
 set -euo pipefail
 
 usage() {
-  sed -n '4,5s/^#   /usage: /p' "$0" >&2
+  sed -n '5,6s/^#   /usage: /p' "$0" >&2
   exit 2
 }
 

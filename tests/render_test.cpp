@@ -271,7 +271,7 @@ TEST(RenderPieces, BadPieceOptionsAreRefusedAndWriteNothing) {
       "fra/7.fra --size 48x1100 --piece 1/3 -o p.piece --pgm p.pgm",
       "--join band.piece",
       "--join -o p.piece",
-      "fra/7.fra --join -o p.piece band.piece",
+      "--join -o p.piece band.piece --size 64x48",
       "--join -o band.piece band.piece",
   };
   for (const char* args : cases) {

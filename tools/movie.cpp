@@ -147,6 +147,7 @@ Options parse_options(int argc, char** argv) {
     }
   }
   if (o.join) {
+    // Only --join, -o OUT and the pieces: any other word is an option or its value.
     if (argc != static_cast<int>(inputs.size()) + 4)
       refuse(kBadOption, "--join takes only -o OUT and the pieces");
     if (o.out.empty()) refuse(kBadOption, "--join needs -o OUT");

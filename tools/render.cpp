@@ -53,7 +53,7 @@ struct Options {
   int style = 1, supersample = 1;
   pieces::Piece piece;
   bool join = false;
-  std::vector<std::string> joined;
+  std::vector<std::string> words;  // the words that are no option: the input, or the pieces
 };
 
 Options parse_options(int argc, char** argv) {
@@ -77,23 +77,23 @@ Options parse_options(int argc, char** argv) {
       o.join = true;
     } else if (args.is_option()) {
       args.refuse_unknown();
-    } else if (o.join) {
-      o.joined.push_back(arg);
-    } else if (o.input.empty()) {
-      o.input = arg;
     } else {
-      refuse(kBadOption, "more than one input: '" + o.input + "' and '" + arg + "'");
+      o.words.push_back(arg);
     }
   }
   if (o.join) {
-    if (!o.input.empty() || o.piece.count || !o.pgm.empty())
+    // Only --join, -o OUT.png and the pieces: any other word is an option or its value.
+    if (argc != static_cast<int>(o.words.size()) + 4)
       refuse(kBadOption, "--join takes only -o OUT.png and the pieces");
     if (o.png.empty()) refuse(kBadOption, "--join needs -o OUT.png");
-    if (o.joined.empty()) refuse(kBadOption, "--join needs the pieces to join");
-    tool_options::refuse_if_input(o.png, o.joined);
+    if (o.words.empty()) refuse(kBadOption, "--join needs the pieces to join");
+    tool_options::refuse_if_input(o.png, o.words);
     return o;
   }
-  if (o.input.empty()) refuse(kBadOption, "no input (see --help)");
+  if (o.words.size() > 1)
+    refuse(kBadOption, "more than one input: '" + o.words[0] + "' and '" + o.words[1] + "'");
+  if (o.words.empty()) refuse(kBadOption, "no input (see --help)");
+  o.input = o.words[0];
   if (o.piece.count && (o.png.empty() || !o.pgm.empty()))
     refuse(kBadOption, "--piece writes one piece: -o PIECE, and no --pgm");
   if (o.png == "-" && o.pgm == "-") refuse(kBadOption, "only one output can go to standard output (-)");
@@ -137,7 +137,7 @@ png_io::PieceSpec piece_of(const Options& o, const ValoresFractal& v, const Pict
 void render(const Options& o) {
   std::string error;
   if (o.join) {
-    if (!png_io::join_pieces(o.png, o.joined, error)) refuse(kFailed, error);
+    if (!png_io::join_pieces(o.png, o.words, error)) refuse(kFailed, error);
     return;
   }
   const ValoresFractal v = input_view(o.input);
