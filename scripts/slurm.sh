@@ -45,12 +45,13 @@ case "$kind" in
     ;;
   *) usage ;;
 esac
-# Slurm reads the scripts' #SBATCH lines word by word.
-[[ "$out" != *[[:space:]]* ]] || { echo "slurm.sh: no spaces in '$out'" >&2; exit 2; }
 command -v sbatch >/dev/null || { echo "slurm.sh: sbatch is not on PATH" >&2; exit 1; }
-
-out_dir=$(cd "$(dirname "$out")" && pwd)
+out_dir=$(cd "$(dirname "$out")" && pwd) || { echo "slurm.sh: no folder for '$out'" >&2; exit 2; }
 out="$out_dir/$(basename "$out")"
+# Slurm reads the scripts' #SBATCH lines word by word.
+for name in "$out" "$PWD"; do
+  [[ "$name" != *[[:space:]]* ]] || { echo "slurm.sh: no spaces in '$name'" >&2; exit 2; }
+done
 pieces="$out.pieces"
 mkdir -p "$pieces"
 # Found when the job runs, on the node.
