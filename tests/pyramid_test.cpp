@@ -206,6 +206,7 @@ TEST(Pyramid, BadRequestsAreRefusedAndWriteNothing) {
   };
   const Case cases[] = {
       {"fra/7.fra -o p.dzi --pgm e.pgm", 2},
+      {"fra/7.fra -o p.dzi --piece 1/2", 2},
       {"fra/7.fra -o busy.dzi", 1},          // busy_files is a file
       {"fra/7.html -o fra/7.dzi", 2},        // the page would replace the input
       {"old_files/7.fra -o old.dzi", 2},     // the new pyramid would remove the input
