@@ -11,6 +11,7 @@
 #include "headless.h"
 #include "key_buffer.h"
 #include "pc_keyboard.h"
+#include "pointer.h"
 
 namespace headless {
 namespace {
@@ -58,6 +59,39 @@ bool parse_key(const std::string& token, ScriptKey& key) {
   return true;
 }
 
+// "KIND:X,Y" in picture coordinates, X and Y whole numbers.
+bool parse_pointer(const std::string& token, ScriptKey& key) {
+  struct Name { const char* name; pointer::Kind kind; };
+  static const Name kNames[] = {{"Click", pointer::Kind::click},
+                                {"DoubleClick", pointer::Kind::double_click},
+                                {"RightClick", pointer::Kind::right_click},
+                                {"WheelUp", pointer::Kind::wheel_up},
+                                {"WheelDown", pointer::Kind::wheel_down}};
+  const auto colon = token.find(':');
+  const auto comma = token.find(',', colon);
+  if (colon == std::string::npos || comma == std::string::npos) return false;
+  const std::string name = token.substr(0, colon);
+  const Name* found = nullptr;
+  for (const Name& n : kNames)
+    if (strcasecmp(n.name, name.c_str()) == 0) found = &n;
+  if (!found) return false;
+  auto number = [](const std::string& text, int& out) {
+    // An optional minus, then digits only: no sign of plus, no spaces, no hexadecimal.
+    const size_t digits = text.size() - (text.empty() || text[0] != '-' ? 0 : 1);
+    if (digits == 0 || digits > 7 ||
+        text.find_first_not_of("0123456789", text.size() - digits) != std::string::npos)
+      return false;
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v < -kMaxPointerOffset || v > kMaxPointerOffset) return false;
+    out = static_cast<int>(v);
+    return true;
+  };
+  key.is_pointer = true;
+  key.pointer.kind = found->kind;
+  return number(token.substr(colon + 1, comma - colon - 1), key.pointer.x) &&
+         number(token.substr(comma + 1), key.pointer.y);
+}
+
 // The run ends here: whoever watches sees the state before the program's exit clean-up.
 [[noreturn]] void script_ran_out() {
   g_used_up = true;
@@ -65,11 +99,15 @@ bool parse_key(const std::string& token, ScriptKey& key) {
   throw ProgramEnd{};
 }
 
+// A pointer token becomes its keys as the explorer stands now; the first goes into the buffer.
 void deliver_next() {
   const ScriptKey key = g_keys.front();
   g_keys.pop_front();
   g_polls_since_delivery = 0;
-  if (key.extended) key_buffer::push_extended(key.code);
+  if (key.is_pointer) {
+    pointer::push(key.pointer);
+    pointer::feed();
+  } else if (key.extended) key_buffer::push_extended(key.code);
   else key_buffer::push_plain(key.code);
 }
 
@@ -94,7 +132,16 @@ bool parse_script(const std::string& text, std::vector<ScriptKey>& keys, std::st
       name = token.substr(0, at_sign);
     }
     ScriptKey key;
-    if (!parse_key(name, key)) {
+    if (name.find(':') != std::string::npos) {
+      if (!parse_pointer(name, key)) {
+        error = "bad pointer token '" + token + "'";
+        return false;
+      }
+      if (at != 0) {
+        error = "a pointer token is given at the next wait, not at a poll: '" + token + "'";
+        return false;
+      }
+    } else if (!parse_key(name, key)) {
       error = "unknown key token '" + token + "'";
       return false;
     }
@@ -112,6 +159,7 @@ void start(std::vector<ScriptKey> keys, long start_seconds) {
   g_polls_total = 0;
   g_used_up = false;
   key_buffer::clear();
+  pointer::clear();
 }
 
 void fail_next_open(const std::string& error_text) { g_open_error = error_text; }
@@ -146,17 +194,23 @@ void poll() {
 
 void keep_alive() {}
 
+// The keys a pointer token gave come first, one a wait; a token that gives none (the bars, an
+// open box) is passed over.
 void wait_for_key() {
   using namespace headless;
-  if (g_keys.empty()) {
-    script_ran_out();
+  while (!pointer::feed()) {
+    if (g_keys.empty()) script_ran_out();
+    deliver_next();
+    if (!key_buffer::empty()) return;
   }
-  deliver_next();
 }
 
 void delay_ms(unsigned ms) {
   using namespace headless;
   g_clock_ms += ms;
+  // The keys a pointer token gave go before the script's next.
+  if (key_buffer::empty() && pointer::feed()) return;
+  if (pointer::pending()) return;
   if (g_keys.empty() && key_buffer::empty()) {
     script_ran_out();
   }

@@ -8,7 +8,9 @@
 #include "graficos.h"
 #include "mandel.h"
 #include "pc_keyboard.h"
+#include "pointer.h"
 #include "program_end.h"
+#include "puntero.h"
 
 namespace {
 
@@ -111,6 +113,7 @@ void Archivo(int opc) {
 
 int fractal_main() {
   cargar_valores_iniciales();
+  pointer::set_grid_reader(estado_para_el_puntero);
   if (!InicializarGraficos()) return 1;
   try {
     SeleccionarFractal("MANDELBROT");

@@ -20,7 +20,8 @@ endif()
 add_library(cardiolux_platform_headers INTERFACE)
 target_include_directories(cardiolux_platform_headers INTERFACE platform)
 add_library(cardiolux_platform_base STATIC platform/key_buffer.cpp platform/pc_keyboard.cpp
-            platform/pc_random.cpp platform/font8x8.cpp platform/screen_placement.cpp)
+            platform/pc_random.cpp platform/font8x8.cpp platform/screen_placement.cpp
+            platform/pointer.cpp)
 target_link_libraries(cardiolux_platform_base PUBLIC cardiolux_platform_headers)
 add_library(cardiolux_backend_web STATIC platform/graphics.cpp platform/web_backend.cpp)
 target_link_libraries(cardiolux_backend_web PUBLIC cardiolux_platform_base)
