@@ -14,6 +14,7 @@
 #include "key_buffer.h"
 #include "model.h"
 #include "pc_keyboard.h"
+#include "pointer.h"
 #include "screen_placement.h"
 #include "utf8.h"
 #include "window_capture.h"
@@ -50,6 +51,7 @@ uint64_t g_presented_generation = 0;
 Clock::time_point g_next_service{};
 Clock::time_point g_next_present{};
 window_capture::Handler g_capture = nullptr;
+int g_points_w = model::kWidth, g_points_h = model::kHeight;  // the window's size in points
 bool g_title_message = false;
 Clock::time_point g_title_reset{};
 
@@ -110,6 +112,33 @@ void deliver_key(const SDL_KeyboardEvent& key) {
   if (press.code.kind == pc_keyboard::Code::extended) key_buffer::push_extended(press.code.value);
 }
 
+// A mouse event at window point (x, y): to the picture's pixel through the placement in the
+// window's points. The size is the one the events so far have set, not SDL's latest: a click
+// queued before a resize belongs to the size it was made at.
+void deliver_pointer(pointer::Kind kind, int x, int y) {
+  const screen_placement::Point at =
+      screen_placement::picture_point(screen_placement::place(g_points_w, g_points_h), x, y);
+  pointer::push({kind, at.x, at.y});
+}
+
+// SDL counts the clicks of a quick series: the second of each pair is a double click.
+void deliver_button(const SDL_MouseButtonEvent& button) {
+  if (button.button == SDL_BUTTON_LEFT)
+    deliver_pointer(button.clicks % 2 == 0 ? pointer::Kind::double_click : pointer::Kind::click,
+                    button.x, button.y);
+  else if (button.button == SDL_BUTTON_RIGHT)
+    deliver_pointer(pointer::Kind::right_click, button.x, button.y);
+}
+
+void deliver_wheel(const SDL_MouseWheelEvent& wheel) {
+  int y = wheel.y;
+  if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+  if (y == 0) return;
+  int mouse_x = 0, mouse_y = 0;
+  SDL_GetMouseState(&mouse_x, &mouse_y);
+  deliver_pointer(y > 0 ? pointer::Kind::wheel_up : pointer::Kind::wheel_down, mouse_x, mouse_y);
+}
+
 void create_texture() {
   if (g_texture) SDL_DestroyTexture(g_texture);
   g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -161,6 +190,8 @@ void handle(const SDL_Event& ev) {
       switch (ev.window.event) {
         case SDL_WINDOWEVENT_CLOSE: g_quit = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          g_points_w = std::max(ev.window.data1, 1);
+          g_points_h = std::max(ev.window.data2, 1);
           keep_minimum_size();
           g_dirty = true;
           break;
@@ -177,6 +208,12 @@ void handle(const SDL_Event& ev) {
       break;
     case SDL_TEXTINPUT:
       deliver_text(ev.text.text);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      deliver_button(ev.button);
+      break;
+    case SDL_MOUSEWHEEL:
+      deliver_wheel(ev.wheel);
       break;
     case SDL_RENDER_DEVICE_RESET:  // textures were lost with the device
       create_texture();
@@ -299,6 +336,7 @@ bool open(std::string& error) {
                               k * model::kWidth, k * model::kHeight, SDL_WINDOW_RESIZABLE);
   if (!g_window) return fail(error);
   SDL_SetWindowMinimumSize(g_window, model::kWidth, model::kHeight);
+  SDL_GetWindowSize(g_window, &g_points_w, &g_points_h);
   g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
   if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
   if (!g_renderer) return fail(error);
@@ -332,7 +370,9 @@ void wait_for_key() {
   if (g_quit) throw ProgramEnd{};
   if (!g_window) throw ProgramEnd{};  // no window, no keys: waiting would never end
   service(true);
-  while (key_buffer::empty()) {
+  // The pointer's keys are given here, when the explorer waits, so that each event is
+  // translated with the state its earlier keys left.
+  while (key_buffer::empty() && !pointer::feed()) {
     SDL_Event ev;
     if (SDL_WaitEventTimeout(&ev, kIdleWakeMs)) handle(ev);
     service(true);
