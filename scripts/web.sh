@@ -25,7 +25,7 @@ for variant in threads single; do
   cp "$out/cmake-$variant"/cardiolux.{js,wasm} "$out/$variant/"
   [[ -f "$out/cmake-$variant/cardiolux.worker.js" ]] && cp "$out/cmake-$variant/cardiolux.worker.js" "$out/$variant/"
 done
-cp "$root/web/index.html" "$root/web/page.js" "$out/"
+cp "$root/web/index.html" "$root/web/"*.js "$out/"
 echo "The page is in $out (index.html, threads/, single/)."
 $build_only && exit 0
 exec python3 "$root/web/serve.py" "$out" "$port"

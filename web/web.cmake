@@ -21,7 +21,7 @@ add_library(cardiolux_platform_headers INTERFACE)
 target_include_directories(cardiolux_platform_headers INTERFACE platform)
 add_library(cardiolux_platform_base STATIC platform/key_buffer.cpp platform/pc_keyboard.cpp
             platform/pc_random.cpp platform/font8x8.cpp platform/screen_placement.cpp
-            platform/pointer.cpp)
+            platform/pointer.cpp platform/key_legend.cpp)
 target_link_libraries(cardiolux_platform_base PUBLIC cardiolux_platform_headers)
 add_library(cardiolux_backend_web STATIC platform/graphics.cpp platform/web_backend.cpp)
 target_link_libraries(cardiolux_backend_web PUBLIC cardiolux_platform_base)
@@ -46,4 +46,4 @@ add_executable(cardiolux web/main.cpp)
 target_link_libraries(cardiolux PRIVATE cardiolux_explorer cardiolux_backend_web)
 target_link_options(cardiolux PRIVATE -lidbfs.js -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web,worker
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString','stringToUTF8','lengthBytesUTF8','addRunDependency','removeRunDependency']"
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_cardiolux_key_press','_cardiolux_cp437','_cardiolux_key_signal']")
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_cardiolux_key_press','_cardiolux_cp437','_cardiolux_key_signal','_cardiolux_legend']")
