@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "font8x8.h"
+#include "model.h"
+#include "utf8.h"
+
 namespace key_legend {
 namespace {
 
@@ -36,7 +40,41 @@ const Line kLines[] = {
     {"Clic derecho", "aleja (también rueda abajo)", "zoom out (wheel down too)"},
 };
 
+constexpr uint32_t kKeyColour = 0xFFFFFF55u, kTextColour = 0xFFFFFFFFu;  // yellow-ish, white
+constexpr int kLineHeight = 12, kKeyColumn = 14;  // pixels, characters
+
+void text(uint32_t* picture, int x, int y, const char* s, uint32_t colour) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  for (; *p && x + 8 <= model::kWidth; x += 8) {
+    uint32_t cp;
+    utf8::next_codepoint(p, cp);
+    const uint8_t* rows = font8x8::glyph(cp);
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        if (rows[r] & (0x80 >> c)) picture[(y + r) * model::kWidth + x + c] = colour;
+  }
+}
+
 }  // namespace
+
+void draw(uint32_t* picture, bool english) {
+  for (int i = 0; i < model::kWidth * model::kHeight; ++i)
+    picture[i] = 0xFF000000u | (picture[i] >> 2 & 0x3F3F3Fu);  // a quarter of the light
+  size_t count = 0;
+  const Line* all = lines(count);
+  int y = 10;
+  text(picture, 16, y, english ? "Keys (F11 or any key closes)" : "Teclas (F11 o cualquier tecla cierra)",
+       kTextColour);
+  for (size_t i = 0; i < count && y + 2 * kLineHeight <= model::kHeight; ++i) {
+    y += i == 0 ? 2 * kLineHeight : kLineHeight;
+    text(picture, 16, y, all[i].keys, kKeyColour);
+    text(picture, 16 + 8 * kKeyColumn, y, english ? all[i].english : all[i].spanish, kTextColour);
+  }
+}
+
+const char* title_hint(bool english) {
+  return english ? "F11: key legend" : "F11: leyenda de teclas";
+}
 
 const Line* lines(size_t& count) {
   count = sizeof kLines / sizeof kLines[0];
@@ -46,7 +84,7 @@ const Line* lines(size_t& count) {
 bool english(const char* language) {
   if (!language || std::strncmp(language, "en", 2) != 0) return false;
   const char next = language[2];
-  return next == '\0' || next == '_' || next == '-' || next == '.' || next == '@';
+  return next == '\0' || next == '_' || next == '-' || next == '.' || next == '@' || next == ':';
 }
 
 bool english_desktop() {

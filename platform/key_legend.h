@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace key_legend {
 
@@ -19,7 +20,14 @@ struct Line {
 // The lines, in the order the legend shows them.
 const Line* lines(size_t& count);
 
-// Whether a locale or language name ("en_GB.UTF-8", "en-US", "en", "es_ES") is English.
+// The legend over a 640x480 picture of 0xAARRGGBB pixels: the picture dimmed, the lines over it.
+void draw(uint32_t* picture, bool english);
+
+// The window's title at start, for a few seconds: which key shows the legend.
+const char* title_hint(bool english);
+
+// Whether a locale or language name ("en_GB.UTF-8", "en-US", "en", "es_ES"), or the first of a
+// list of them ("en:es"), is English.
 bool english(const char* language);
 
 // Whether the desktop's language for messages is English (LANGUAGE, LC_ALL, LC_MESSAGES,

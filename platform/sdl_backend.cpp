@@ -12,6 +12,7 @@
 
 #include "backend.h"
 #include "key_buffer.h"
+#include "key_legend.h"
 #include "model.h"
 #include "pc_keyboard.h"
 #include "pointer.h"
@@ -53,6 +54,8 @@ Clock::time_point g_next_present{};
 window_capture::Handler g_capture = nullptr;
 int g_points_w = model::kWidth, g_points_h = model::kHeight;  // the window's size in points
 bool g_title_message = false;
+bool g_legend = false;   // the key legend over the picture; the model stays as it is
+bool g_english = false;  // the desktop's language is English
 Clock::time_point g_title_reset{};
 
 // SDL's scancodes are the USB HID usages the key table is indexed by.
@@ -74,12 +77,10 @@ void deliver_text(const char* text) {
   }
 }
 
+void show_title(const std::string& message);
+
 void capture_screen() {
-  if (!g_capture) return;
-  const std::string title = std::string(kTitle) + " - " + g_capture();
-  SDL_SetWindowTitle(g_window, title.c_str());
-  g_title_message = true;
-  g_title_reset = Clock::now() + kTitleMessageTime;
+  if (g_capture) show_title(g_capture());
 }
 
 void toggle_fullscreen() {
@@ -88,7 +89,16 @@ void toggle_fullscreen() {
   g_dirty = true;
 }
 
+void show_title(const std::string& message) {
+  const std::string title = std::string(kTitle) + " - " + message;
+  SDL_SetWindowTitle(g_window, title.c_str());
+  g_title_message = true;
+  g_title_reset = Clock::now() + kTitleMessageTime;
+}
+
 // Printable keys arrive as text input instead, so that layout, Shift and Caps Lock apply.
+// The legend key (unused by the command map) shows the legend; while it is shown, the next
+// key only hides it.
 void deliver_key(const SDL_KeyboardEvent& key) {
   const Uint16 mod = key.keysym.mod;
   pc_keyboard::Modifiers mods;
@@ -97,6 +107,14 @@ void deliver_key(const SDL_KeyboardEvent& key) {
   mods.alt = mod & KMOD_LALT;  // the right Alt is AltGr on most layouts: it types text
   mods.num_lock = mod & KMOD_NUM;
   g_drop_text = mods.ctrl || mods.alt;
+  const bool legend_key = key.keysym.scancode == key_legend::kKeyUsage && !mods.shift && !mods.ctrl && !mods.alt;
+  if (g_legend || legend_key) {
+    if (key.repeat) return;
+    g_legend = !g_legend && legend_key;
+    g_drop_text = true;  // the text of a key that hides the legend goes with it
+    g_dirty = true;
+    return;
+  }
   const pc_keyboard::Press press = pc_keyboard::translate(key.keysym.scancode, mods);
   switch (press.action) {
     case pc_keyboard::Press::toggle_fullscreen:
@@ -121,8 +139,17 @@ void deliver_pointer(pointer::Kind kind, int x, int y) {
   pointer::push({kind, at.x, at.y});
 }
 
+// A click or a turn of the wheel while the legend is shown only hides it.
+bool hide_legend() {
+  if (!g_legend) return false;
+  g_legend = false;
+  g_dirty = true;
+  return true;
+}
+
 // SDL counts the clicks of a quick series: the second of each pair is a double click.
 void deliver_button(const SDL_MouseButtonEvent& button) {
+  if (hide_legend()) return;
   if (button.button == SDL_BUTTON_LEFT)
     deliver_pointer(button.clicks % 2 == 0 ? pointer::Kind::double_click : pointer::Kind::click,
                     button.x, button.y);
@@ -133,7 +160,7 @@ void deliver_button(const SDL_MouseButtonEvent& button) {
 void deliver_wheel(const SDL_MouseWheelEvent& wheel) {
   int y = wheel.y;
   if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
-  if (y == 0) return;
+  if (y == 0 || hide_legend()) return;
   int mouse_x = 0, mouse_y = 0;
   SDL_GetMouseState(&mouse_x, &mouse_y);
   deliver_pointer(y > 0 ? pointer::Kind::wheel_up : pointer::Kind::wheel_down, mouse_x, mouse_y);
@@ -233,6 +260,7 @@ void present() {
   g_dirty = false;
   if (!g_texture) return;
   screen_placement::picture_pixels(s, screen_placement::PixelOrder::argb, g_picture.data());
+  if (g_legend) key_legend::draw(g_picture.data(), g_english);
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(g_renderer, &width, &height) != 0) return;
   const screen_placement::Placement p = screen_placement::place(width, height);
@@ -345,6 +373,8 @@ bool open(std::string& error) {
   SDL_StartTextInput();
   g_dirty = true;
   g_next_service = g_next_present = Clock::now();
+  g_english = key_legend::english_desktop();
+  show_title(key_legend::title_hint(g_english));
   present();
   return true;
 }

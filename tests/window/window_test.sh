@@ -19,8 +19,12 @@ start_display 1024x768
 cd "$work"
 "$build_dir/cardiolux" >"$work/out.txt" 2>&1 &
 app_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^Cardiolux$' | head -1)
+window=$(timeout 10 xdotool search --sync --name '^Cardiolux' | head -1)
 [[ -n "$window" ]] || { echo "no window"; exit 1; }
+# The first seconds' title names the legend key.
+[[ $(timeout 10 xdotool getwindowname "$window") == "Cardiolux - F11: "* ]] ||
+  { echo "not ok - the title at start does not name the legend key"; exit 1; }
+echo "ok - the title at start names the legend key"
 
 keys_so_far=""
 step() {  # step NAME "xdotool keys" "replay tokens"
@@ -66,6 +70,20 @@ expect_picture() {  # expect_picture NAME "replay tokens": the window shows the 
 
 step first-picture "" ""
 step swapped-scheme "F2" "F2"
+# F11 shows the legend over the picture and F11 hides it, the explorer's state untouched.
+timeout 10 xdotool key --window "$window" F11
+legend=""
+for _ in $(seq 100); do
+  timeout 10 import -window "$window" "$work/legend.png" 2>/dev/null || true
+  if [[ -f "$work/legend.png" && $(compare -metric AE "$work/legend.png" "$work/want-swapped-scheme.png" null: 2>&1) -gt 20000 ]]; then
+    legend=shown
+    break
+  fi
+  sleep 0.1
+done
+[[ $legend == shown ]] || { echo "not ok - F11 shows no legend"; exit 1; }
+echo "ok - F11 shows the legend"
+step legend-hidden "F11" ""
 step about-box "F12" "F12"
 step about-closed "x" "x"
 step zoom-grid "z Right" "Z Right"
