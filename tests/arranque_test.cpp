@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "captura.h"
-#include "key_legend.h"
 #include "files.h"
+#include "key_legend.h"
 
 namespace {
 
