@@ -149,7 +149,7 @@
   }
 
   function download(name, bytes) {
-    Module.cardioluxLastDownload = { name, size: bytes.length };
+    Module.cardioluxLastDownload = { name, bytes };
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes]));
     link.download = name;
@@ -316,6 +316,9 @@
     document.documentElement.lang = 'en';
     for (const el of document.querySelectorAll('[data-en]')) el.textContent = el.dataset.en;
   }
+
+  // Offline after one visit: the service worker keeps every file of the site.
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('service_worker.js').catch(() => {});
 
   window.cardioluxTest = { type, queue };
   status.textContent = threaded ? 'Cardiolux (con hilos)' : 'Cardiolux (un hilo)';

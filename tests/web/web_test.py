@@ -323,6 +323,19 @@ def run_build(build, site, build_dir, tmp):
             failures += not ok
         # Figures, not verdicts: the deep view from a slot (from its digit to the end of the
         # drawing), a stop (from the key to the stopped drawing), the idle page's processor use.
+        # A capture of the screen the last step left (the start), compressed by the browser:
+        # the same picture as the replay's, and its size beside the desktop's.
+        browser.evaluate('cardioluxTest.type([-2])')
+        browser.wait_for('Module.cardioluxLastDownload', 'the capture')
+        capture = base64.b64decode(browser.evaluate(
+            "btoa(Array.from(Module.cardioluxLastDownload.bytes, (b) => String.fromCharCode(b)).join(''))"))
+        got = os.path.join(tmp, f'{build}-capture.png')
+        with open(got, 'wb') as f:
+            f.write(capture)
+        ok, detail = same_picture(got, want)
+        print(f'{"ok" if ok else "not ok"} - {build}: the capture is the screen ({len(capture)} bytes)' +
+              ('' if ok else f' ({detail} pixels differ)'))
+        failures += not ok
         # Each time is the page's own, from the last key typed to the program waiting with
         # every key read, so a wait that ends early cannot shorten it.
         browser.evaluate(f"FS.writeFile('/slots/fra/9.fra', {json.dumps(DEEP)})")
@@ -337,6 +350,24 @@ def run_build(build, site, build_dir, tmp):
         browser.wait_for(SETTLED, 'the stopped drawing')
         stop_ms = browser.evaluate('Module.cardioluxCommandMs')
         idle = processor_use(browser.process.pid, 5)
+        # With the server gone the page comes from the service worker's cache, and draws.
+        browser.wait_for('navigator.serviceWorker.controller !== null', 'the service worker')
+        httpd.shutdown()
+        httpd.server_close()
+        fresh_page(browser, url, 'the page offline')
+        want, got = os.path.join(tmp, f'{build}-offline-want.png'), os.path.join(tmp, f'{build}-offline-got.png')
+        replay(build_dir, tempfile.mkdtemp(dir=tmp), '', want)
+        ok = False
+        for _ in range(40):
+            browser.screenshot(got)
+            ok, detail = same_picture(got, want)
+            if ok:
+                break
+            time.sleep(0.05)
+        same_build = browser.evaluate('Module.cardioluxBuild') == build
+        print(f'{"ok" if ok and same_build else "not ok"} - {build}: reloaded with the server stopped' +
+              ('' if ok else f' ({detail} pixels differ)') + ('' if same_build else ' (the other build)'))
+        failures += not (ok and same_build)
         print(f'# {build}: first complete picture {first_ms:.0f} ms after the page started; deep view '
               f'at limit 10240 in {deep_ms:.0f} ms; a key stopped a drawing in {stop_ms:.0f} ms; '
               f'the idle page used {idle:.2f} % of a core')
