@@ -18,7 +18,6 @@
 #include "pointer.h"
 #include "screen_placement.h"
 #include "utf8.h"
-#include "window_capture.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ bool g_dirty = true;          // window needs repainting whatever the model says
 uint64_t g_presented_generation = 0;
 Clock::time_point g_next_service{};
 Clock::time_point g_next_present{};
-window_capture::Handler g_capture = nullptr;
+backend::CaptureHandler g_capture = nullptr;
 int g_points_w = model::kWidth, g_points_h = model::kHeight;  // the window's size in points
 bool g_title_message = false;
 bool g_legend = false;   // the key legend over the picture; the model stays as it is
@@ -431,10 +430,6 @@ void delay_ms(unsigned ms) {
 
 long seconds_now() { return static_cast<long>(std::time(nullptr)); }
 
+void set_capture_handler(CaptureHandler handler) { g_capture = handler; }
+
 }  // namespace backend
-
-namespace window_capture {
-
-void set_handler(Handler handler) { g_capture = handler; }
-
-}  // namespace window_capture

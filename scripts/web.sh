@@ -5,6 +5,7 @@
 # 127.0.0.1 with the two headers the threaded build needs, and prints the address. The site
 # is an installable web app that works offline after one visit (manifest, service worker).
 #   bash scripts/web.sh [--build] [PORT]     (--build: build only; PORT default 8000)
+# CARDIOLUX_WERROR=ON in the environment turns compiler warnings into errors, as in scripts/test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_only=false
@@ -20,7 +21,7 @@ out="$root/build-web"
 for variant in threads single; do
   threads=$([[ $variant == threads ]] && echo ON || echo OFF)
   emcmake cmake -S "$root" -B "$out/cmake-$variant" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCARDIOLUX_WEB_THREADS="$threads" >/dev/null
+    -DCARDIOLUX_WEB_THREADS="$threads" -DCARDIOLUX_WERROR="${CARDIOLUX_WERROR:-OFF}" >/dev/null
   cmake --build "$out/cmake-$variant" -j "$(nproc)"
   mkdir -p "$out/$variant"
   cp "$out/cmake-$variant"/cardiolux.{js,wasm} "$out/$variant/"

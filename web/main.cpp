@@ -7,13 +7,13 @@
 
 #include <string>
 
+#include "backend.h"
 #include "captura.h"
 #include "column_pool.h"
 #include "fractal.h"
 #include "graficos.h"
 #include "slots.h"
 #include "web_page.h"
-#include "window_capture.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int main() {
   mandel_set_threads(1);  // one thread: the painting thread computes the columns itself
 #endif
   if (chdir("/slots") != 0) return 1;
-  window_capture::set_handler(capture_and_download);
+  backend::set_capture_handler(capture_and_download);
   web_page::set_share_handler(current_view);
   const int size = MAIN_THREAD_EM_ASM_INT({ return lengthBytesUTF8(Module.cardioluxSharedView || '') + 1; });
   std::string shared(static_cast<size_t>(size), '\0');
