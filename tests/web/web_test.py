@@ -159,6 +159,7 @@ STEPS = [
     ('slot saved', ['G', '3', 'Enter'], 'G 3 Enter'),
     ('reloaded', 'reload', ''),
     ('slot loaded', ['F', '3'], 'F 3'),
+    ('legend shown and hidden', 'legend', ''),
     ('double tap', ('taps', [(320, 240)], [(320, 240)]), 'Click:320,240 DoubleClick:320,240'),
     ('tap shows the grid', ('taps', [(100, 100)]), 'Click:100,100'),
     ('tap moves the target', ('taps', [(500, 400)]), 'Click:500,400'),
@@ -283,6 +284,16 @@ def run_build(build, site, build_dir, tmp):
                 with open(os.path.join(replay_dir, 'fra', '9.fra'), 'w', newline='') as f:
                     f.write(view)
                 tokens, replayed = 'F 9', ''
+            elif given == 'legend':
+                # F11 shows the panel with a row a key and F11 hides it; the picture stays.
+                browser.key('F11', 'F11')
+                browser.wait_for("!document.getElementById('legend').hidden", 'the legend')
+                rows = browser.evaluate("document.querySelectorAll('#legend tr').length")
+                browser.key('F11', 'F11')
+                browser.wait_for("document.getElementById('legend').hidden", 'the legend hidden')
+                if rows < 20:
+                    print(f'not ok - {build}: the legend has {rows} rows')
+                    failures += 1
             elif given == 'restart':
                 browser.evaluate(f'cardioluxTest.type([27, 27])')  # Esc, then Esc at the question
                 browser.wait_for('Module.cardioluxEndedCount === 1', 'the exit')
