@@ -84,7 +84,7 @@ bool parse_pointer(const std::string& token, ScriptKey& key) {
     if (strcasecmp(n.name, name.c_str()) == 0) found = &n;
   if (!found) return false;
   auto number = [](const std::string& text, int& out) {
-    // An optional minus, then digits only: no sign of plus, no spaces, no hexadecimal.
+    // An optional minus, then digits only: no plus sign, no spaces, no hexadecimal.
     const size_t digits = text.size() - (text.empty() || text[0] != '-' ? 0 : 1);
     if (digits == 0 || digits > 7 ||
         text.find_first_not_of("0123456789", text.size() - digits) != std::string::npos)

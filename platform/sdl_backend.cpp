@@ -76,7 +76,13 @@ void deliver_text(const char* text) {
   }
 }
 
-void show_title(const std::string& message);
+// A message in the title for a few seconds.
+void show_title(const std::string& message) {
+  const std::string title = std::string(kTitle) + " - " + message;
+  SDL_SetWindowTitle(g_window, title.c_str());
+  g_title_message = true;
+  g_title_reset = Clock::now() + kTitleMessageTime;
+}
 
 void capture_screen() {
   if (g_capture) show_title(g_capture());
@@ -86,13 +92,6 @@ void toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(g_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   g_dirty = true;
-}
-
-void show_title(const std::string& message) {
-  const std::string title = std::string(kTitle) + " - " + message;
-  SDL_SetWindowTitle(g_window, title.c_str());
-  g_title_message = true;
-  g_title_reset = Clock::now() + kTitleMessageTime;
 }
 
 // Printable keys arrive as text input instead, so that layout, Shift and Caps Lock apply.
