@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "batch_tool.h"
 #include "progress.h"
 #include "pyramid_levels.h"
 
@@ -68,6 +69,7 @@ void print_pyramid(PictureBands& bands, PyramidFiles& files, int halvings) {
       band.resize(stride * band_rows);
       for (int y = window.top; y < window.bottom; y += band_rows) {
         const int count = std::min(band_rows, window.bottom - y);
+        batch_tool::stop_if_asked();  // a signal stops the print before its next band
         bands.draw(y, count, window.left, columns, band.data(), stride);
         for (int r = 0; r < count; ++r) block.add_row(&band[stride * r]);
       }
