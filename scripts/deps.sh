@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev)
 # The movie tool encodes through FFmpeg's libraries.
 packages+=(libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
+# Deep views: the reference orbits in MPFR.
+packages+=(libmpfr-dev)
 # The web page: Emscripten, and the server's Python.
 web_packages=(emscripten python3)
 if [[ "${1:-}" == "--web" ]]; then

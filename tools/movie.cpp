@@ -326,7 +326,11 @@ void compute(const Options& o, Frame& f) {
 zoom_path::View view_of(const ValoresFractal& v) { return {v.x1, v.y1, v.x2, v.y2, v.limite}; }
 
 void make_movie(const Options& o) {
-  const ValoresFractal from = input_view(o.from), to = input_view(o.to);
+  const InputView from_view = input_view(o.from, false), to_view = input_view(o.to, false);
+  // The zoom path is computed in doubles.
+  if (from_view.deep || to_view.deep)
+    refuse(kFailed, "a movie's views must be ones a double holds: deep views are drawn by cardiolux-render");
+  const ValoresFractal &from = from_view.v, &to = to_view.v;
   if (from.x1 == to.x1 && from.y1 == to.y1 && from.x2 == to.x2 && from.y2 == to.y2)
     refuse(kFailed, o.from + " and " + o.to + " show the same view: there is nothing to zoom");
   const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);

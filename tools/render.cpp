@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "batch_tool.h"
+#include "captura.h"
 #include "pgm_writer.h"
 #include "picture_bands.h"
 #include "png_writer.h"
@@ -21,7 +22,7 @@ constexpr tool_options::Size kMinSize{16, 12}, kMaxSize{16384, 12288};
 
 const char* kUsage =
     "usage: cardiolux-render INPUT [-o OUT.png] [--size WxH] [--style 0|1] [--pgm OUT.pgm]\n"
-    "                        [--supersample N]\n"
+    "                        [--supersample N] [--deep]\n"
     "  INPUT      a fractal slot file (fra/7.fra) or a PNG saved with Print Screen\n"
     "  -o         the PNG to write (default: INPUT's name with -WxH.png; - for the\n"
     "             standard output)\n"
@@ -30,6 +31,9 @@ const char* kUsage =
     "  --pgm      also write the palette entry numbers as a binary PGM\n"
     "  --supersample  1 to 4: compute N x N points per pixel and average their colours\n"
     "             (an 8-bit RGB PNG then; without it a 4-bit PNG of the 16 entries)\n"
+    "  --deep     draw in high precision, every digit of the edges counting (the default for\n"
+    "             a file whose edges' lines are longer than the explorer reads); the PNG then\n"
+    "             carries the view with all its digits\n"
     "examples:\n"
     "  cardiolux-render fra/7.fra --size 3840x2880 -o big.png\n"
     "  cardiolux-render cardiolux-0001.png --style 0\n";
@@ -38,6 +42,7 @@ struct Options {
   std::string input, png, pgm;
   tool_options::Size size{640, 480};
   int style = 1, supersample = 1;
+  bool deep = false;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -55,6 +60,8 @@ Options parse_options(int argc, char** argv) {
       o.supersample = tool_options::supersample_value(args.value());
     } else if (arg == "--style") {
       o.style = tool_options::style_value(args.value());
+    } else if (arg == "--deep") {
+      o.deep = true;
     } else if (args.is_option()) {
       args.refuse_unknown();
     } else if (o.input.empty()) {
@@ -78,14 +85,19 @@ Options parse_options(int argc, char** argv) {
 }
 
 void render(const Options& o) {
-  const ValoresFractal v = input_view(o.input);
+  const InputView view = input_view(o.input, o.deep);
+  const ValoresFractal& v = view.v;
   const int width = o.size.width, height = o.size.height;
   PictureBands bands({v.x1, v.y1, v.x2, v.y2, v.limite, width, height, o.supersample, o.style,
-                      generated_palette(v.paleta)});
+                      generated_palette(v.paleta)},
+                     view.deep);
+  // A deep print keeps its view, which no double can hold, so that it can be drawn again.
+  png_io::TextChunks text;
+  if (view.deep) text.push_back({captura::kClaveVista, view_text(view)});
   std::string error;
   png_io::Writer png;
-  const bool opened = bands.rgb() ? png.open_rgb(o.png, width, height, {}, error)
-                                  : png.open_indexed(o.png, width, height, bands.spec().palette, {}, error);
+  const bool opened = bands.rgb() ? png.open_rgb(o.png, width, height, text, error)
+                                  : png.open_indexed(o.png, width, height, bands.spec().palette, text, error);
   if (!opened) refuse(kFailed, error);
   PgmWriter pgm;
   if (!o.pgm.empty() && !pgm.open(o.pgm, width, height, error)) refuse(kFailed, error);

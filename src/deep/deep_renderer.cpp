@@ -1,0 +1,68 @@
+#include "deep_renderer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "column_pool.h"
+#include "perturbation.h"
+
+namespace deep {
+namespace {
+
+// (lo + i step) - centre for i = 0 .. pixels - 1, each rounded once to a double. Along y the
+// rows count down from hi: (hi - i step) - centre.
+std::vector<double> offsets(const BigFloat& start, const BigFloat& step, bool down,
+                            const BigFloat& centre, int pixels, long bits) {
+  std::vector<double> out(pixels);
+  BigFloat at(bits), offset(bits);
+  for (int i = 0; i < pixels; ++i) {
+    mpfr_mul_si(at.get(), step.get(), down ? -i : i, MPFR_RNDN);
+    mpfr_add(at.get(), at.get(), start.get(), MPFR_RNDN);
+    mpfr_sub(offset.get(), at.get(), centre.get(), MPFR_RNDN);
+    out[i] = offset.to_double();
+  }
+  return out;
+}
+
+BigFloat midpoint(const BigFloat& lo, const BigFloat& hi, long bits) {
+  BigFloat m(bits);
+  mpfr_add(m.get(), lo.get(), hi.get(), MPFR_RNDN);
+  mpfr_div_2ui(m.get(), m.get(), 1, MPFR_RNDN);
+  return m;
+}
+
+}  // namespace
+
+Renderer::Renderer(const View& v, int width, int height, int limit)
+    : width_(width), height_(height), limit_(limit) {
+  const long bits = picture_bits(v, width, height);
+  const BigFloat cx = midpoint(v.x1, v.x2, bits), cy = midpoint(v.y1, v.y2, bits);
+  orbit_ = reference_orbit(cx, cy, limit);
+  column_dc_ = offsets(v.x1.at(bits), pixel_step(v.x1, v.x2, width, bits), false, cx, width, bits);
+  row_dc_ = offsets(v.y2.at(bits), pixel_step(v.y1, v.y2, height, bits), true, cy, height, bits);
+}
+
+int Renderer::steps(int k, int p) const { return perturbed_steps(orbit_, column_dc_[k], row_dc_[p], limit_); }
+
+void Renderer::compute_rows(int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,
+                            size_t stride) const {
+  // Rows handed out one at a time: a row's pixels cost alike, and no two threads write a row.
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int r; (r = next.fetch_add(1)) < rows;) {
+      uint8_t* row = entries + static_cast<size_t>(r) * stride;
+      for (int k = 0; k < width_; ++k) {
+        const int s = steps(k, top + r);
+        row[k] = s < limit_ ? entry_of_steps[s] : 0;
+      }
+    }
+  };
+  const int threads = std::max(1, std::min(rows, mandel_threads()));
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace deep

@@ -1,0 +1,20 @@
+// The orbit of one point in high precision, z(0) = 0 up to its escape or the limit, each z
+// rounded to doubles: the orbit every pixel of a deep picture is computed as a delta around.
+#pragma once
+
+#include <vector>
+
+#include "big_float.h"
+
+namespace deep {
+
+struct ReferenceOrbit {
+  std::vector<double> x, y;  // z(0) .. z(last), last the step of the escape or the limit
+  int last() const { return static_cast<int>(x.size()) - 1; }
+};
+
+// The explorer's iteration at the precision of cx: x' = x x - y y + cx, y' = x y 2 + cy, until
+// x x + y y >= 4 or step `limit`.
+ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit);
+
+}  // namespace deep
