@@ -6,7 +6,7 @@
 //
 // The normal suite draws a fixed set of views. For a longer hunt:
 //   CARDIOLUX_DEEP_CASES=N    draws N views, cases S .. S + N - 1 (each picks its point or
-//                             minibrot and a depth of 1e-20, 1e-60, 1e-150 or 1e-300);
+//                             minibrot and a depth of 1e-20, 1e-60, 1e-150, 1e-300 or 1e-1000);
 //   CARDIOLUX_DEEP_SEED=S     the first case (1 when unset);
 //   CARDIOLUX_DEEP_SIZE=WxH   their size (48x36 when unset).
 // Each prints its agreement; the brute force there also runs at twice its precision, which
@@ -185,9 +185,9 @@ void expect_agreement(const Case& d, int width, int height, bool double_bits) {
   const Agreement a = compare(v, width, height, d.limit, bits);
   BigFloat view_height(53);
   mpfr_sub(view_height.get(), v.y2.get(), v.y1.get(), MPFR_RNDN);
-  std::printf("%s (height %.3g, limit %d, %dx%d, %ld bits): %d of %d pixels agree (%.3f %%), "
+  mpfr_printf("%s (height %.3Rg, limit %d, %dx%d, %ld bits): %d of %d pixels agree (%.3f %%), "
               "%d counts, %d inside\n",
-              d.name, view_height.to_double(), d.limit, width, height, bits, a.same, a.pixels,
+              d.name, view_height.get(), d.limit, width, height, bits, a.same, a.pixels,
               100 * a.share(), a.distinct, a.inside);
   EXPECT_GE(a.share(), 0.999);
   // A view of one colour would prove nothing.
@@ -225,6 +225,11 @@ TEST(DeepRender, AgreesWithAnMpfrBruteForceAtEveryDepth) {
   for (const Case& d : views) expect_agreement(d, 48, 36, false);
 }
 
+TEST(DeepRender, AgreesPastWhatADoubleDeltaHolds) {
+  const Case views[] = {at_depth(kPoints[1], 320, 5000), at_depth(kPoints[2], 1000, 8000)};
+  for (const Case& d : views) expect_agreement(d, 32, 24, false);
+}
+
 TEST(DeepRender, TheBruteForceNeedsNoMoreBits) {
   expect_agreement(at_depth(kPoints[1], 60, 3000), 32, 24, true);
 }
@@ -239,10 +244,10 @@ TEST(DeepRender, LongHunt) {
     ASSERT_EQ(std::sscanf(size, "%dx%d", &width, &height), 2);
   }
   const unsigned first = seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 1;
-  const int depths[] = {20, 60, 150, 300};
+  const int depths[] = {20, 60, 150, 300, 1000};
   for (unsigned s = first; s < first + std::strtoul(cases, nullptr, 10); ++s) {
     SCOPED_TRACE("CARDIOLUX_DEEP_SEED=" + std::to_string(s));
-    const int depth = depths[s % 4];
+    const int depth = depths[s % 5];
     if (s % 5 == 0) {
       const double guess = -2 + std::pow(4.0, -static_cast<double>(s % 23));
       expect_agreement({"minibrot", guess, 0, 0, 10 + static_cast<int>(s % 23), depth, 20000, true},

@@ -133,10 +133,8 @@ TEST(DeepViewInput, ADeepPrintCarriesItsViewAndDrawsAgainFromIt) {
 
 TEST(DeepViewInput, AViewTooDeepForItsPixelsIsRefusedAndWritesNothing) {
   files::TempDir dir;
-  const std::string x1 = "-0.75" + std::string(320, '0') + "2", x2 = "-0.75" + std::string(320, '0') + "1";
-  const std::string y1 = "0.1" + std::string(322, '0') + "1", y2 = "0.1" + std::string(322, '0') + "2";
-  files::write(dir / "v.fra", fractal_file(edges(x1, y1, x2, y2)));
-  const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render", "v.fra --size 32x24 -o out.png");
+  files::write(dir / "v.fra", fractal_file(edges("1e-13000", "1e-13000", "2e-13000", "2e-13000")));
+  const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render", "v.fra --deep --size 32x24 -o out.png");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("too deep"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "out.png"));

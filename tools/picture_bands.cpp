@@ -13,7 +13,7 @@ std::unique_ptr<deep::Renderer> deep_renderer(const PictureSpec& spec, const dee
   if (!deep::renderable(*view, width, height))
     batch_tool::refuse(batch_tool::kFailed, "the view is too deep for its pixels to be drawn at " +
                                                 std::to_string(width) + "x" + std::to_string(height) +
-                                                " points (neighbouring points must be 2^-1010, about 1e-304, or more apart)");
+                                                " points (neighbouring points must be 2^-40000, about 1e-12041, or more apart)");
   return std::make_unique<deep::Renderer>(*view, width, height, spec.limit);
 }
 

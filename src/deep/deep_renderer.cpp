@@ -10,17 +10,19 @@
 namespace deep {
 namespace {
 
-// (lo + i step) - centre for i = 0 .. pixels - 1, each rounded once to a double. Along y the
+// (lo + i step) - centre for i = 0 .. pixels - 1, each rounded once to 53 bits. Along y the
 // rows count down from hi: (hi - i step) - centre.
-std::vector<double> offsets(const BigFloat& start, const BigFloat& step, bool down,
-                            const BigFloat& centre, int pixels, long bits) {
-  std::vector<double> out(pixels);
+std::vector<FloatExp> offsets(const BigFloat& start, const BigFloat& step, bool down,
+                              const BigFloat& centre, int pixels, long bits) {
+  std::vector<FloatExp> out(pixels);
   BigFloat at(bits), offset(bits);
   for (int i = 0; i < pixels; ++i) {
     mpfr_mul_si(at.get(), step.get(), down ? -i : i, MPFR_RNDN);
     mpfr_add(at.get(), at.get(), start.get(), MPFR_RNDN);
     mpfr_sub(offset.get(), at.get(), centre.get(), MPFR_RNDN);
-    out[i] = offset.to_double();
+    long exponent = 0;
+    const double mantissa = mpfr_get_d_2exp(&exponent, offset.get(), MPFR_RNDN);
+    out[i] = FloatExp::of(mantissa, exponent);
   }
   return out;
 }
@@ -35,7 +37,10 @@ BigFloat midpoint(const BigFloat& lo, const BigFloat& hi, long bits) {
 }  // namespace
 
 Renderer::Renderer(const View& v, int width, int height, int limit)
-    : width_(width), height_(height), limit_(limit) {
+    : width_(width),
+      height_(height),
+      limit_(limit),
+      double_deltas_(finest_step_exponent(v, width, height) >= kDoubleStepExponent) {
   const long bits = picture_bits(v, width, height);
   const BigFloat cx = midpoint(v.x1, v.x2, bits), cy = midpoint(v.y1, v.y2, bits);
   orbit_ = reference_orbit(cx, cy, limit);
@@ -43,7 +48,11 @@ Renderer::Renderer(const View& v, int width, int height, int limit)
   row_dc_ = offsets(v.y2.at(bits), pixel_step(v.y1, v.y2, height, bits), true, cy, height, bits);
 }
 
-int Renderer::steps(int k, int p) const { return perturbed_steps(orbit_, column_dc_[k], row_dc_[p], limit_); }
+int Renderer::steps(int k, int p) const {
+  if (double_deltas_)
+    return perturbed_steps(orbit_, column_dc_[k].to_double(), row_dc_[p].to_double(), limit_);
+  return perturbed_steps(orbit_, column_dc_[k], row_dc_[p], limit_);
+}
 
 void Renderer::compute_rows(int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,
                             size_t stride) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "deep_view.h"
+#include "float_exp.h"
 #include "reference_orbit.h"
 
 namespace deep {
@@ -29,7 +30,8 @@ class Renderer {
  private:
   int width_, height_, limit_;
   ReferenceOrbit orbit_;
-  std::vector<double> column_dc_, row_dc_;  // c - C of each column's x, each row's y
+  bool double_deltas_;  // pixel steps a double's delta holds
+  std::vector<FloatExp> column_dc_, row_dc_;  // c - C of each column's x, each row's y
 };
 
 }  // namespace deep

@@ -15,9 +15,6 @@ BigFloat pixel_step(const BigFloat& lo, const BigFloat& hi, int pixels, long bit
   return step;
 }
 
-namespace {
-
-// The exponent of the finer of the two steps at a precision that only needs its size.
 long finest_step_exponent(const View& v, int width, int height) {
   constexpr long kSizeBits = 64;
   long finest = mpfr_get_emax();
@@ -25,6 +22,8 @@ long finest_step_exponent(const View& v, int width, int height) {
   if (height > 1) finest = std::min<long>(finest, mpfr_get_exp(pixel_step(v.y1, v.y2, height, kSizeBits).get()));
   return finest;
 }
+
+namespace {
 
 long largest_edge_exponent(const View& v) {
   long largest = 1;

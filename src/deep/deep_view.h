@@ -9,16 +9,23 @@ struct View {
   BigFloat x1, y1, x2, y2;  // x1 < x2, y1 < y2, all finite
 };
 
-// The smallest pixel spacing the renderer takes: the deltas around the reference orbit are
-// doubles, whose absolute error (2^-1074 below the normal range) must stay 2^-64 of a step.
-constexpr long kFinestStepExponent = -1010;
+// Pixel steps from 2^kDoubleStepExponent up take deltas in plain doubles, whose absolute error
+// (2^-1074 below the normal range) then stays 2^-64 of a step; finer ones need deltas with an
+// exponent of their own. Steps below 2^kFinestStepExponent (about 1e-12041) are not drawn:
+// the reference orbit's precision would make a print take hours.
+constexpr long kDoubleStepExponent = -1010;
+constexpr long kFinestStepExponent = -40000;
+
+// The exponent of the finer of the two pixel steps of a width x height picture (2^(e-1) <=
+// step < 2^e), very large for a picture of one pixel.
+long finest_step_exponent(const View& v, int width, int height);
 
 // The bits that place every pixel of a width x height picture of `v` exactly and keep the
 // reference orbit's rounding far below a pixel: those of the edges' size over a pixel's step,
 // with 96 bits of margin, and never fewer than the edges carry.
 long picture_bits(const View& v, int width, int height);
 
-// Whether the pixel spacing of such a picture is one the renderer takes (kFinestStepExponent).
+// Whether the pixel steps of such a picture are ones the renderer takes (kFinestStepExponent).
 bool renderable(const View& v, int width, int height);
 
 // The step from one pixel to the next along an axis of `pixels` pixels, at `bits`.
