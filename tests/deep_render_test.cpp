@@ -159,9 +159,9 @@ struct Agreement {
   double share() const { return static_cast<double>(same) / pixels; }
 };
 
-Agreement compare(const deep::View& v, int width, int height, int limit, long bits) {
-  const deep::Renderer r(v, width, height, limit);
-  const std::vector<int> want = brute_force_steps(v, width, height, limit, bits);
+Agreement compare(const deep::View& v, int width, int height, int limit, const std::vector<int>& want,
+                  bool approximate) {
+  const deep::Renderer r(v, width, height, limit, approximate);
   Agreement a;
   a.pixels = width * height;
   std::vector<int> seen;
@@ -182,22 +182,26 @@ void expect_agreement(const Case& d, int width, int height, bool double_bits) {
   const deep::View v = view_of(d);
   ASSERT_TRUE(deep::renderable(v, width, height));
   const long bits = brute_force_bits(v, width, height);
-  const Agreement a = compare(v, width, height, d.limit, bits);
-  BigFloat view_height(53);
-  mpfr_sub(view_height.get(), v.y2.get(), v.y1.get(), MPFR_RNDN);
-  mpfr_printf("%s (height %.3Rg, limit %d, %dx%d, %ld bits): %d of %d pixels agree (%.3f %%), "
-              "%d counts, %d inside\n",
-              d.name, view_height.get(), d.limit, width, height, bits, a.same, a.pixels,
-              100 * a.share(), a.distinct, a.inside);
-  EXPECT_GE(a.share(), 0.999);
+  const std::vector<int> want = brute_force_steps(v, width, height, d.limit, bits);
+  for (const bool approximate : {false, true}) {
+    const Agreement a = compare(v, width, height, d.limit, want, approximate);
+    BigFloat view_height(53);
+    mpfr_sub(view_height.get(), v.y2.get(), v.y1.get(), MPFR_RNDN);
+    mpfr_printf("%s (height %.3Rg, limit %d, %dx%d, %ld bits%s): %d of %d pixels agree (%.3f %%), "
+                "%d counts, %d inside\n",
+                d.name, view_height.get(), d.limit, width, height, bits,
+                approximate ? ", approximated" : "", a.same, a.pixels, 100 * a.share(), a.distinct,
+                a.inside);
+    EXPECT_GE(a.share(), 0.999) << (approximate ? "approximated" : "every step");
+  }
+  const Agreement a = compare(v, width, height, d.limit, want, true);
   // A view of one colour would prove nothing.
   EXPECT_GE(a.distinct, 8);
   if (d.minibrot) {
     EXPECT_GT(a.inside, 0);
   }
   if (double_bits) {
-    const std::vector<int> at = brute_force_steps(v, width, height, d.limit, bits);
-    EXPECT_TRUE(at == brute_force_steps(v, width, height, d.limit, 2 * bits))
+    EXPECT_TRUE(want == brute_force_steps(v, width, height, d.limit, 2 * bits))
         << "the brute force's precision is not enough";
   }
 }

@@ -36,7 +36,7 @@ BigFloat midpoint(const BigFloat& lo, const BigFloat& hi, long bits) {
 
 }  // namespace
 
-Renderer::Renderer(const View& v, int width, int height, int limit)
+Renderer::Renderer(const View& v, int width, int height, int limit, bool approximate)
     : width_(width),
       height_(height),
       limit_(limit),
@@ -46,12 +46,23 @@ Renderer::Renderer(const View& v, int width, int height, int limit)
   orbit_ = reference_orbit(cx, cy, limit);
   column_dc_ = offsets(v.x1.at(bits), pixel_step(v.x1, v.x2, width, bits), false, cx, width, bits);
   row_dc_ = offsets(v.y2.at(bits), pixel_step(v.y1, v.y2, height, bits), true, cy, height, bits);
+  if (!approximate) return;
+  // The farthest pixel from the centre is a corner.
+  auto larger = [](const FloatExp& a, const FloatExp& b) { return smaller(a, b) ? b : a; };
+  const FloatExp far_x = larger(column_dc_.front(), column_dc_.back());
+  const FloatExp far_y = larger(row_dc_.front(), row_dc_.back());
+  table_ = std::make_unique<BilinearTable>(orbit_, sqrt(far_x * far_x + far_y * far_y));
+}
+
+int Renderer::steps(int k, int p, long& iterations) const {
+  const Reference r{orbit_, table_.get(), limit_};
+  if (double_deltas_) return perturbed_steps(r, column_dc_[k].to_double(), row_dc_[p].to_double(), iterations);
+  return perturbed_steps(r, column_dc_[k], row_dc_[p], iterations);
 }
 
 int Renderer::steps(int k, int p) const {
-  if (double_deltas_)
-    return perturbed_steps(orbit_, column_dc_[k].to_double(), row_dc_[p].to_double(), limit_);
-  return perturbed_steps(orbit_, column_dc_[k], row_dc_[p], limit_);
+  long iterations = 0;
+  return steps(k, p, iterations);
 }
 
 void Renderer::compute_rows(int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,
@@ -61,10 +72,14 @@ void Renderer::compute_rows(int top, int rows, const uint8_t* entry_of_steps, ui
   auto work = [&] {
     for (int r; (r = next.fetch_add(1)) < rows;) {
       uint8_t* row = entries + static_cast<size_t>(r) * stride;
+      long needed = 0, computed = 0;
       for (int k = 0; k < width_; ++k) {
-        const int s = steps(k, top + r);
+        const int s = steps(k, top + r, computed);
+        needed += s;
         row[k] = s < limit_ ? entry_of_steps[s] : 0;
       }
+      needed_ += needed;
+      computed_ += computed;
     }
   };
   const int threads = std::max(1, std::min(rows, mandel_threads()));

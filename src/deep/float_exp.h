@@ -45,6 +45,15 @@ inline FloatExp operator+(const FloatExp& a, const FloatExp& b) {
 }
 inline FloatExp operator-(const FloatExp& a, const FloatExp& b) { return a + -b; }
 
+inline FloatExp operator/(const FloatExp& a, const FloatExp& b) { return FloatExp::of(a.m / b.m, a.e - b.e); }
+
+// The square root of a number not below 0.
+inline FloatExp sqrt(const FloatExp& a) {
+  if (a.m == 0) return a;
+  const bool odd = (a.e % 2) != 0;
+  return FloatExp::of(std::sqrt(odd ? a.m * 2 : a.m), (odd ? a.e - 1 : a.e) / 2);
+}
+
 // |a| < |b|
 inline bool smaller(const FloatExp& a, const FloatExp& b) {
   if (a.m == 0) return b.m != 0;

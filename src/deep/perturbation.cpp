@@ -4,21 +4,34 @@
 
 namespace deep {
 
-int perturbed_steps(const ReferenceOrbit& orbit, double dcx, double dcy, int limit, PixelState from) {
-  const double* zx = orbit.x.data();
-  const double* zy = orbit.y.data();
-  const int last = orbit.last();
+int perturbed_steps(const Reference& r, double dcx, double dcy, long& iterations, PixelState from) {
+  const double* zx = r.orbit.x.data();
+  const double* zy = r.orbit.y.data();
+  const int last = r.orbit.last();
   double dx = from.dx, dy = from.dy;
   int m = from.m;
   for (int step = from.step + 1;; ++step) {
-    const double nx = 2 * (zx[m] * dx - zy[m] * dy) + (dx * dx - dy * dy) + dcx;
-    const double ny = 2 * (zx[m] * dy + zy[m] * dx) + 2 * dx * dy + dcy;
-    dx = nx;
-    dy = ny;
-    ++m;
+    ++iterations;
+    const Bilinear* b = r.table ? r.table->longest(m, dx * dx + dy * dy, r.limit - step + 1) : nullptr;
+    if (b) {
+      const double ax = b->ax.to_double(), ay = b->ay.to_double();
+      const double bx = b->bx.to_double(), by = b->by.to_double();
+      const double nx = (ax * dx - ay * dy) + (bx * dcx - by * dcy);
+      const double ny = (ax * dy + ay * dx) + (bx * dcy + by * dcx);
+      dx = nx;
+      dy = ny;
+      m += b->steps;
+      step += b->steps - 1;
+    } else {
+      const double nx = 2 * (zx[m] * dx - zy[m] * dy) + (dx * dx - dy * dy) + dcx;
+      const double ny = 2 * (zx[m] * dy + zy[m] * dx) + 2 * dx * dy + dcy;
+      dx = nx;
+      dy = ny;
+      ++m;
+    }
     const double x = zx[m] + dx, y = zy[m] + dy;
     const double size = x * x + y * y;
-    if (size >= 4 || step >= limit) return step;
+    if (size >= 4 || step >= r.limit) return step;
     if (size < dx * dx + dy * dy || m == last) {
       dx = x;
       dy = y;
@@ -35,21 +48,32 @@ constexpr int64_t kDoubleDeltaExponent = -900;
 
 }  // namespace
 
-int perturbed_steps(const ReferenceOrbit& orbit, const FloatExp& dcx, const FloatExp& dcy, int limit) {
-  const double* zx = orbit.x.data();
-  const double* zy = orbit.y.data();
-  const int last = orbit.last();
+int perturbed_steps(const Reference& r, const FloatExp& dcx, const FloatExp& dcy, long& iterations) {
+  const double* zx = r.orbit.x.data();
+  const double* zy = r.orbit.y.data();
+  const int last = r.orbit.last();
   FloatExp dx, dy;
   int m = 0;
   for (int step = 1;; ++step) {
-    const FloatExp rx = FloatExp::of(zx[m]), ry = FloatExp::of(zy[m]);
-    const FloatExp nx = (rx * dx - ry * dy) * 2 + (dx * dx - dy * dy) + dcx;
-    const FloatExp ny = (rx * dy + ry * dx) * 2 + dx * dy * 2 + dcy;
-    dx = nx;
-    dy = ny;
-    ++m;
+    ++iterations;
+    const Bilinear* b = r.table ? r.table->longest(m, dx * dx + dy * dy, r.limit - step + 1) : nullptr;
+    if (b) {
+      const FloatExp nx = (b->ax * dx - b->ay * dy) + (b->bx * dcx - b->by * dcy);
+      const FloatExp ny = (b->ax * dy + b->ay * dx) + (b->bx * dcy + b->by * dcx);
+      dx = nx;
+      dy = ny;
+      m += b->steps;
+      step += b->steps - 1;
+    } else {
+      const FloatExp rx = FloatExp::of(zx[m]), ry = FloatExp::of(zy[m]);
+      const FloatExp nx = (rx * dx - ry * dy) * 2 + (dx * dx - dy * dy) + dcx;
+      const FloatExp ny = (rx * dy + ry * dx) * 2 + dx * dy * 2 + dcy;
+      dx = nx;
+      dy = ny;
+      ++m;
+    }
     const double x = zx[m] + dx.to_double(), y = zy[m] + dy.to_double();
-    if (x * x + y * y >= 4 || step >= limit) return step;
+    if (x * x + y * y >= 4 || step >= r.limit) return step;
     const FloatExp fx = FloatExp::of(zx[m]) + dx, fy = FloatExp::of(zy[m]) + dy;
     if (smaller(fx * fx + fy * fy, dx * dx + dy * dy) || m == last) {
       dx = fx;
@@ -57,7 +81,7 @@ int perturbed_steps(const ReferenceOrbit& orbit, const FloatExp& dcx, const Floa
       m = 0;
     }
     if (std::max(dx.e, dy.e) > kDoubleDeltaExponent)
-      return perturbed_steps(orbit, dcx.to_double(), dcy.to_double(), limit,
+      return perturbed_steps(r, dcx.to_double(), dcy.to_double(), iterations,
                              {dx.to_double(), dy.to_double(), m, step});
   }
 }
