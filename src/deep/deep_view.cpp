@@ -38,9 +38,7 @@ long picture_bits(const View& v, int width, int height) {
   long bits = 53;
   if (width > 1 || height > 1)
     bits = std::max(bits, largest_edge_exponent(v) - finest_step_exponent(v, width, height));
-  bits += 96;
-  for (const BigFloat* e : {&v.x1, &v.y1, &v.x2, &v.y2}) bits = std::max(bits, e->bits());
-  return bits;
+  return bits + 96;
 }
 
 bool renderable(const View& v, int width, int height) {

@@ -22,7 +22,8 @@ long finest_step_exponent(const View& v, int width, int height);
 
 // The bits that place every pixel of a width x height picture of `v` exactly and keep the
 // reference orbit's rounding far below a pixel: those of the edges' size over a pixel's step,
-// with 96 bits of margin, and never fewer than the edges carry.
+// with 96 bits of margin. The picture depends on the geometry alone: edges given with more
+// digits are taken rounded to these bits, which moves them by 2^-96 of a step at most.
 long picture_bits(const View& v, int width, int height);
 
 // Whether the pixel steps of such a picture are ones the renderer takes (kFinestStepExponent).
