@@ -41,7 +41,8 @@ struct Case {
   int depth;          // the view's height is 10^-depth; its centre a third of it off the point
   int limit;
   bool minibrot = false;  // a nucleus instead, z(period) = 0 (preperiod 0), and the view
-                          // at the minibrot's size
+                          // at the minibrot's size, zoomed onto from a height of 10^-depth
+  double guess_offset = 0;  // added to guess_x in high precision
 };
 
 deep::View view_around(const BigFloat& cx, const BigFloat& cy, const BigFloat& height) {
@@ -83,6 +84,7 @@ void mul_add(Complex& a, const Complex& b, const Complex* add, long bits) {
 Complex misiurewicz_point(const Case& m, long bits) {
   Complex c(bits);
   mpfr_set_d(c.x.get(), m.guess_x, MPFR_RNDN);
+  mpfr_add_d(c.x.get(), c.x.get(), m.guess_offset, MPFR_RNDN);
   mpfr_set_d(c.y.get(), m.guess_y, MPFR_RNDN);
   for (int round = 0; round < 12 + bits / 16; ++round) {
     Complex z(bits), dz(bits), zk(bits), dzk(bits), two_z(bits), one(bits);
@@ -126,10 +128,10 @@ Complex misiurewicz_point(const Case& m, long bits) {
 // tenth of a small picture.
 deep::View zoom_onto_minibrot(const Case& m) {
   constexpr int kW = 16, kH = 12, kZoom = 4;
-  const long bits = static_cast<long>(m.depth * 3.33) + 160;
+  const long bits = static_cast<long>(m.period * 4 * 3.33) + 160;
   const Complex nucleus = misiurewicz_point(m, bits);
   BigFloat height(bits);
-  mpfr_set_d(height.get(), 1e-3, MPFR_RNDN);
+  mpfr_set_str(height.get(), ("1e-" + std::to_string(m.depth)).c_str(), 10, MPFR_RNDN);
   for (;;) {
     const deep::View v = view_around(nucleus.x, nucleus.y, height);
     const deep::Renderer r(v, kW, kH, m.limit);
@@ -224,7 +226,10 @@ TEST(DeepRender, AgreesWithAnMpfrBruteForceAtEveryDepth) {
   const Case views[] = {
       at_depth(kPoints[0], 20, 3000),  at_depth(kPoints[0], 60, 3000),
       at_depth(kPoints[1], 150, 3000), at_depth(kPoints[2], 300, 5000),
-      at_depth(kPoints[0], 300, 5000), {"minibrot", -1.99999999, 0, 0, 30, 60, 20000, true},
+      at_depth(kPoints[0], 300, 5000), {"minibrot", -1.99999999, 0, 0, 30, 3, 20000, true},
+      // Period 250 by the antenna's tip, about 1e-297 wide: its orbit stays within 1e-149 of
+      // the escape for steps on end, below a double's rounding of 4.
+      {"minibrot at the tip", -2, 0, 0, 250, 292, 3000, true, 3 * 0x1p-498},
   };
   for (const Case& d : views) expect_agreement(d, 48, 36, false);
 }
@@ -254,7 +259,7 @@ TEST(DeepRender, LongHunt) {
     const int depth = depths[s % 5];
     if (s % 5 == 0) {
       const double guess = -2 + std::pow(4.0, -static_cast<double>(s % 23));
-      expect_agreement({"minibrot", guess, 0, 0, 10 + static_cast<int>(s % 23), depth, 20000, true},
+      expect_agreement({"minibrot", guess, 0, 0, 10 + static_cast<int>(s % 23), 3, 20000, true},
                        width, height, true);
     } else {
       expect_agreement(at_depth(kPoints[s % 3], depth, 1000 + 20 * depth), width, height, true);

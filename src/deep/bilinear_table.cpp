@@ -13,14 +13,18 @@ Bilinear with_radius(Bilinear b, const FloatExp& radius) {
   return b;
 }
 
-// One step from m: A = 2 Z, B = 1, valid while |dz| <= 2^-53 |Z| (then |dz|^2 <= 2^-54 |2 Z dz|).
+// One step from m: A = 2 Z, B = 1, valid while |dz| <= 2^-53 |Z| (then |dz|^2 <= 2^-54 |2 Z dz|)
+// and while z = Z + dz cannot escape there: |dz| (2 |Z| + 1) below the margin 4 - |Z|^2.
 Bilinear single_step(const ReferenceOrbit& orbit, int m) {
   Bilinear b;
   b.ax = FloatExp::of(2 * orbit.x[m]);
   b.ay = FloatExp::of(2 * orbit.y[m]);
   b.bx = FloatExp::of(1);
   b.steps = 1;
-  return with_radius(b, size_of(FloatExp::of(orbit.x[m]), FloatExp::of(orbit.y[m])) * 0x1p-53);
+  const FloatExp z = size_of(FloatExp::of(orbit.x[m]), FloatExp::of(orbit.y[m]));
+  const FloatExp linear = z * 0x1p-53;
+  const FloatExp inside = FloatExp::of(orbit.margin[m] * 0.5) / (z * 2 + FloatExp::of(1));
+  return with_radius(b, smaller(inside, linear) ? inside : linear);
 }
 
 // x, then y.

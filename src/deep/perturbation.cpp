@@ -7,6 +7,7 @@ namespace deep {
 int perturbed_steps(const Reference& r, double dcx, double dcy, long& iterations, PixelState from) {
   const double* zx = r.orbit.x.data();
   const double* zy = r.orbit.y.data();
+  const double* margin = r.orbit.margin.data();
   const int last = r.orbit.last();
   double dx = from.dx, dy = from.dy;
   int m = from.m;
@@ -29,10 +30,10 @@ int perturbed_steps(const Reference& r, double dcx, double dcy, long& iterations
       dy = ny;
       ++m;
     }
+    const double delta = dx * dx + dy * dy;
+    if (2 * (zx[m] * dx + zy[m] * dy) + delta >= margin[m] || step >= r.limit) return step;
     const double x = zx[m] + dx, y = zy[m] + dy;
-    const double size = x * x + y * y;
-    if (size >= 4 || step >= r.limit) return step;
-    if (size < dx * dx + dy * dy || m == last) {
+    if (x * x + y * y < delta || m == last) {
       dx = x;
       dy = y;
       m = 0;
@@ -51,6 +52,7 @@ constexpr int64_t kDoubleDeltaExponent = -900;
 int perturbed_steps(const Reference& r, const FloatExp& dcx, const FloatExp& dcy, long& iterations) {
   const double* zx = r.orbit.x.data();
   const double* zy = r.orbit.y.data();
+  const double* margin = r.orbit.margin.data();
   const int last = r.orbit.last();
   FloatExp dx, dy;
   int m = 0;
@@ -72,10 +74,11 @@ int perturbed_steps(const Reference& r, const FloatExp& dcx, const FloatExp& dcy
       dy = ny;
       ++m;
     }
-    const double x = zx[m] + dx.to_double(), y = zy[m] + dy.to_double();
-    if (x * x + y * y >= 4 || step >= r.limit) return step;
+    const FloatExp delta = dx * dx + dy * dy;
+    const FloatExp rise = (dx * zx[m] + dy * zy[m]) * 2 + delta;
+    if (rise.to_double() >= margin[m] || step >= r.limit) return step;
     const FloatExp fx = FloatExp::of(zx[m]) + dx, fy = FloatExp::of(zy[m]) + dy;
-    if (smaller(fx * fx + fy * fy, dx * dx + dy * dy) || m == last) {
+    if (smaller(fx * fx + fy * fy, delta) || m == last) {
       dx = fx;
       dy = fy;
       m = 0;

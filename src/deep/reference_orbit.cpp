@@ -10,6 +10,7 @@ ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit
   ReferenceOrbit orbit;
   orbit.x.push_back(0);
   orbit.y.push_back(0);
+  orbit.margin.push_back(4);
   for (int step = 1; step <= limit; ++step) {
     mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
     mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
@@ -23,6 +24,8 @@ ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit
     mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
     mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
     mpfr_add(sum.get(), xx.get(), yy.get(), MPFR_RNDN);
+    mpfr_ui_sub(xx.get(), 4, sum.get(), MPFR_RNDN);
+    orbit.margin.push_back(xx.to_double());
     if (mpfr_cmp_ui(sum.get(), 4) >= 0) break;
   }
   return orbit;

@@ -10,6 +10,10 @@ namespace deep {
 
 struct ReferenceOrbit {
   std::vector<double> x, y;  // z(0) .. z(last), last the step of the escape or the limit
+  // 4 - |z|^2 at each step, from the orbit in high precision: a pixel's sum is then
+  // |z + dz|^2 = 4 - margin + 2 (x dx + y dy) + |dz|^2, whose test against 4 keeps the digits
+  // of a z that comes within far less than a double's rounding of the escape.
+  std::vector<double> margin;
   int last() const { return static_cast<int>(x.size()) - 1; }
 };
 
