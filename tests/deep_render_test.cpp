@@ -256,7 +256,7 @@ TEST(DeepRender, LongHunt) {
   const int depths[] = {20, 60, 150, 300, 1000};
   for (unsigned s = first; s < first + std::strtoul(cases, nullptr, 10); ++s) {
     SCOPED_TRACE("CARDIOLUX_DEEP_SEED=" + std::to_string(s));
-    const int depth = depths[s % 5];
+    const int depth = depths[(s + s / 5) % 5];
     if (s % 5 == 0) {
       const double guess = -2 + std::pow(4.0, -static_cast<double>(s % 23));
       expect_agreement({"minibrot", guess, 0, 0, 10 + static_cast<int>(s % 23), 3, 20000, true},
