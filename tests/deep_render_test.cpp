@@ -5,8 +5,8 @@
 // set need rebasing to stay exact.
 //
 // The normal suite draws a fixed set of views. For a longer hunt:
-//   CARDIOLUX_DEEP_CASES=N    draws N views, cases S .. S + N - 1 (each picks its point or
-//                             minibrot and a depth of 1e-20, 1e-60, 1e-150, 1e-300 or 1e-1000);
+//   CARDIOLUX_DEEP_CASES=N    draws N views, cases S .. S + N - 1 (each picks a point and a depth
+//                             of 1e-20 .. 1e-1000, or a minibrot of period 20 .. 250);
 //   CARDIOLUX_DEEP_SEED=S     the first case (1 when unset);
 //   CARDIOLUX_DEEP_SIZE=WxH   their size (48x36 when unset).
 // Each prints its agreement; the brute force there also runs at twice its precision, which
@@ -258,9 +258,12 @@ TEST(DeepRender, LongHunt) {
     SCOPED_TRACE("CARDIOLUX_DEEP_SEED=" + std::to_string(s));
     const int depth = depths[(s + s / 5) % 5];
     if (s % 5 == 0) {
-      const double guess = -2 + std::pow(4.0, -static_cast<double>(s % 23));
-      expect_agreement({"minibrot", guess, 0, 0, 10 + static_cast<int>(s % 23), 3, 20000, true},
-                       width, height, true);
+      // Minibrots by the antenna's tip, about 16^-period wide, -2 + 3 4^(1 - period) a guess.
+      const int periods[] = {20, 60, 120, 250};
+      const int period = periods[(s / 5) % 4];
+      const Case tip{"minibrot at the tip", -2, 0, 0, period, std::max(3, period * 6 / 5 - 6), 20000, true,
+                     std::ldexp(3.0, -2 * (period - 1))};
+      expect_agreement(tip, width, height, true);
     } else {
       expect_agreement(at_depth(kPoints[s % 3], depth, 1000 + 20 * depth), width, height, true);
     }
