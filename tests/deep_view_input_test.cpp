@@ -83,6 +83,10 @@ TEST(DeepViewInput, EachFileIsReadAsTheExplorerWouldOrInFullOrRefused) {
     EXPECT_EQ(view.deep != nullptr, c.want == Read::deep);
     ValoresFractal explorer;
     const bool explorer_reads = leer_fractal(c.file, explorer);
+    // The explorer refuses what only the deep reader takes, as it always has.
+    if (c.want == Read::deep && !c.deep_option) {
+      EXPECT_FALSE(explorer_reads);
+    }
     if (c.want == Read::doubles) {
       ASSERT_TRUE(explorer_reads);
       EXPECT_EQ(texto_fractal(view.v), texto_fractal(explorer));
