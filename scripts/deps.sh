@@ -10,7 +10,7 @@ packages+=(libmpfr-dev)
 # The web page: Emscripten, and the server's Python.
 web_packages=(emscripten python3)
 if [[ "${1:-}" == "--web" ]]; then
-  packages=(cmake ninja-build "${web_packages[@]}")
+  packages+=("${web_packages[@]}")  # the page's icons are drawn by the native renderer
 fi
 if [[ "${1:-}" == "--test" ]]; then
   # The browser test builds the page and drives Debian's Chromium.
@@ -18,6 +18,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool imagemagick)
   # The install test validates the desktop entry and the metainfo.
   packages+=(desktop-file-utils appstream)
+  # The cluster test starts a Slurm cluster of its own and reads the movies back with FFmpeg.
+  packages+=(slurm-wlm munge ffmpeg)
 fi
 
 missing=()
