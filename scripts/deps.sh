@@ -7,6 +7,9 @@ packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev nlohmann-json3
 packages+=(libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
 # Deep views: the reference orbits in MPFR.
 packages+=(libmpfr-dev)
+# The build brings in the pyramids' viewer (OpenSeadragon) from the npm registry: Debian's npm,
+# unless an npm is there already (a Node.js of its own brings one, and conflicts with Debian's).
+command -v npm >/dev/null || packages+=(npm)
 # The web page: Emscripten, and the server's Python.
 web_packages=(emscripten python3)
 if [[ "${1:-}" == "--web" ]]; then

@@ -67,14 +67,19 @@ int Renderer::steps(int k, int p) const {
 
 void Renderer::compute_rows(int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,
                             size_t stride) const {
+  compute_rect(top, rows, 0, width_, entry_of_steps, entries, stride);
+}
+
+void Renderer::compute_rect(int top, int rows, int left, int columns, const uint8_t* entry_of_steps,
+                            uint8_t* entries, size_t stride) const {
   // Rows handed out one at a time: a row's pixels cost alike, and no two threads write a row.
   std::atomic<int> next{0};
   auto work = [&] {
     for (int r; (r = next.fetch_add(1)) < rows;) {
       uint8_t* row = entries + static_cast<size_t>(r) * stride;
       long needed = 0, computed = 0;
-      for (int k = 0; k < width_; ++k) {
-        const int s = steps(k, top + r, computed);
+      for (int k = 0; k < columns; ++k) {
+        const int s = steps(left + k, top + r, computed);
         needed += s;
         row[k] = s < limit_ ? entry_of_steps[s] : 0;
       }

@@ -27,6 +27,9 @@ class Renderer {
   // the limit. `entry_of_steps` has limit + 1 entries.
   void compute_rows(int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,
                     size_t stride) const;
+  // Their columns left .. left + columns - 1 only.
+  void compute_rect(int top, int rows, int left, int columns, const uint8_t* entry_of_steps,
+                    uint8_t* entries, size_t stride) const;
 
   // The steps of the pixel in column k, row p.
   int steps(int k, int p) const;
