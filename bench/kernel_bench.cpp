@@ -50,7 +50,8 @@ void InteriorColumn(benchmark::State& state) {
 }
 
 void Arguments(benchmark::internal::Benchmark* b) {
-  for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2})
+  for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2,
+                         MandelDispatch::avx512})
     for (int cycles : {0, 1})
       if (d != MandelDispatch::scalar || cycles == 0) b->Args({static_cast<int>(d), cycles});
 }

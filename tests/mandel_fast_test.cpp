@@ -153,7 +153,8 @@ TEST_F(MandelFast, TheEnvironmentPinsAKernel) {
   const MandelDispatch best = kernels().back();
   const Case cases[] = {
       {"scalar", nullptr, MandelDispatch::scalar}, {"sse2", nullptr, MandelDispatch::sse2},
-      {"avx2", nullptr, MandelDispatch::avx2},     {"fastest", nullptr, best},
+      {"avx2", nullptr, MandelDispatch::avx2},     {"avx512", nullptr, MandelDispatch::avx512},
+      {"fastest", nullptr, best},
       {nullptr, "1", MandelDispatch::scalar},      {nullptr, "0", best},
       {"sse2", "1", MandelDispatch::sse2},         {nullptr, nullptr, best},
   };
@@ -170,5 +171,21 @@ TEST_F(MandelFast, TheEnvironmentPinsAKernel) {
   unsetenv("CARDIOLUX_KERNEL");
   unsetenv("CARDIOLUX_SCALAR");
 }
+
+#if defined(__x86_64__)
+// Our own CPUID and XGETBV reading against the compiler's run-time library, which asks the
+// same of the processor and the operating system by a code of its own.
+TEST_F(MandelFast, TheWidestKernelIsTheOneTheProcessorAndSystemAllow) {
+  EXPECT_EQ(mandel_dispatch_available(MandelDispatch::avx512), __builtin_cpu_supports("avx512f") != 0);
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const MandelDispatch widest = mandel_dispatch_available(MandelDispatch::avx512) ? MandelDispatch::avx512
+                                : avx2                                          ? MandelDispatch::avx2
+                                                                                : MandelDispatch::sse2;
+  unsetenv("CARDIOLUX_KERNEL");
+  unsetenv("CARDIOLUX_SCALAR");
+  EXPECT_EQ(mandel_dispatch_in_use(), widest);
+  EXPECT_EQ(kernels().back(), widest);
+}
+#endif
 
 }  // namespace

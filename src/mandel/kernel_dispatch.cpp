@@ -6,15 +6,38 @@
 
 #include "kernels.h"
 
+#if defined(CARDIOLUX_AVX512_KERNEL)
+#include <cpuid.h>
+#endif
+
 namespace {
 
 std::atomic<MandelDispatch> g_forced{MandelDispatch::automatic};
 
-// CARDIOLUX_KERNEL=scalar|sse2|avx2 pins a kernel (CARDIOLUX_SCALAR=1, the older switch, the
+constexpr MandelDispatch kPinnable[] = {MandelDispatch::scalar, MandelDispatch::sse2,
+                                        MandelDispatch::avx2, MandelDispatch::avx512};
+
+#if defined(CARDIOLUX_AVX512_KERNEL)
+// AVX-512F in the processor, and the operating system saving what it adds to a thread's state
+// (the mask registers and all 32 ZMM registers whole) besides the SSE and AVX state.
+bool avx512_usable() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  __cpuid_count(7, 0, a, b, c, d);
+  if (!(b & bit_AVX512F)) return false;
+  unsigned lo, hi;
+  asm("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  constexpr unsigned kSseAvxOpmaskZmm = 0x02 | 0x04 | 0x20 | 0x40 | 0x80;
+  return (lo & kSseAvxOpmaskZmm) == kSseAvxOpmaskZmm;
+}
+#endif
+
+// CARDIOLUX_KERNEL=scalar|sse2|avx2|avx512 pins a kernel (CARDIOLUX_SCALAR=1, the older switch, the
 // scalar one), so that a report can say which path drew; automatic when unset or unknown.
 MandelDispatch environment_choice() {
   if (const char* v = std::getenv("CARDIOLUX_KERNEL")) {
-    for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2})
+    for (MandelDispatch d : kPinnable)
       if (std::strcmp(v, mandel_dispatch_name(d)) == 0) return d;
   }
   const char* scalar = std::getenv("CARDIOLUX_SCALAR");
@@ -39,6 +62,12 @@ bool mandel_dispatch_available(MandelDispatch d) {
     case MandelDispatch::avx2:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
+#if defined(CARDIOLUX_AVX512_KERNEL)
+    case MandelDispatch::avx512: {
+      static const bool usable = avx512_usable();
+      return usable;
+    }
+#endif
     default:
       return false;
   }
@@ -49,6 +78,7 @@ MandelDispatch mandel_dispatch_in_use() {
   if (forced != MandelDispatch::automatic && mandel_dispatch_available(forced)) return forced;
   const MandelDispatch pinned = environment_choice();
   if (pinned != MandelDispatch::automatic && mandel_dispatch_available(pinned)) return pinned;
+  if (mandel_dispatch_available(MandelDispatch::avx512)) return MandelDispatch::avx512;
   if (mandel_dispatch_available(MandelDispatch::avx2)) return MandelDispatch::avx2;
   if (mandel_dispatch_available(MandelDispatch::sse2)) return MandelDispatch::sse2;
   return MandelDispatch::scalar;
@@ -62,6 +92,9 @@ MandelKernel mandel_kernel(MandelDispatch d) {
 #if defined(__x86_64__)
     case MandelDispatch::avx2: return mandel_kernel_avx2;
 #endif
+#if defined(CARDIOLUX_AVX512_KERNEL)
+    case MandelDispatch::avx512: return mandel_kernel_avx512;
+#endif
     default: return mandel_kernel_scalar;
   }
 }
@@ -72,6 +105,7 @@ const char* mandel_dispatch_name(MandelDispatch d) {
     case MandelDispatch::scalar: return "scalar";
     case MandelDispatch::sse2: return "sse2";
     case MandelDispatch::avx2: return "avx2";
+    case MandelDispatch::avx512: return "avx512";
   }
   return "?";
 }

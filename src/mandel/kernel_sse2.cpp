@@ -10,11 +10,13 @@ namespace {
 
 struct Sse2 {
   using D = __m128d;
+  using M = D;  // a test's lanes: all ones or all zeros
   static constexpr int kLanes = 2;
   static D load(const double* p) { return _mm_loadu_pd(p); }
   static void store(double* p, D v) { _mm_storeu_pd(p, v); }
   static D set1(double v) { return _mm_set1_pd(v); }
   static D zero() { return _mm_setzero_pd(); }
+  static M none() { return _mm_setzero_pd(); }
   static D add(D a, D b) { return _mm_add_pd(a, b); }
   static D sub(D a, D b) { return _mm_sub_pd(a, b); }
   static D mul(D a, D b) { return _mm_mul_pd(a, b); }

@@ -31,7 +31,8 @@ Outcome draw(fnc_fractal routine, const std::vector<Drawing>& sequence, const st
 
 std::vector<MandelDispatch> kernels() {
   std::vector<MandelDispatch> all;
-  for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2})
+  for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2,
+                         MandelDispatch::avx512})
     if (mandel_dispatch_available(d)) all.push_back(d);
   return all;
 }
