@@ -42,7 +42,7 @@ constexpr int kFramesInFlight = 3;  // one computed, one waiting, one encoded
 const char* kUsage =
     "usage: cardiolux-movie FROM TO -o OUT [--seconds S | --frames N] [--fps F] [--size WxH]\n"
     "                       [--style 0|1] [--rotate] [--range A-B] [--supersample N]\n"
-    "                       [--threads T] [--compute-only]\n"
+    "                       [--threads T] [--preset P] [--compute-only]\n"
     "  FROM, TO   fractal slot files (fra/7.fra) or PNGs saved with Print Screen: the first\n"
     "             and the last frame\n"
     "  -o         OUT.mp4 (H.264), OUT.webm (VP9), OUT.ts (H.264 in MPEG-TS; - for the\n"
@@ -55,6 +55,8 @@ const char* kUsage =
     "  --range    only frames A to B (counted from 0): a piece of the movie, to be joined\n"
     "  --supersample  1 to 4: compute N x N points per pixel and average their colours\n"
     "  --threads  computing threads (default one per processor)\n"
+    "  --preset   H.264's speed: ultrafast, superfast, veryfast (default), faster, fast or\n"
+    "             medium; the slower, the smaller the file for the same quality\n"
     "  --compute-only  compute the frames and write nothing (to time the renderer)\n"
     "examples:\n"
     "  cardiolux-movie fra/1.fra fra/2.fra -o zoom.mp4 --size 1280x720\n"
@@ -68,6 +70,8 @@ struct Options {
   Output output = Output::none;
   VideoWriter::Container container = VideoWriter::Container::mp4;
   int width = 640, height = 480, style = 1, supersample = 1, fps = 30, threads = 0;
+  std::string preset = VideoWriter::kDefaultPreset;
+  bool preset_given = false;
   double seconds = 10;
   bool seconds_given = false, rotate = false, compute_only = false;
   long frames = 0;           // the whole movie's
@@ -121,6 +125,11 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--range") {
       range = args.value();
       if (range.empty()) refuse(kBadOption, "bad range '': A-B, frames counted from 0");
+    } else if (arg == "--preset") {
+      o.preset = args.value();
+      o.preset_given = true;
+      if (!VideoWriter::preset_known(o.preset))
+        refuse(kBadOption, "bad preset '" + o.preset + "': " + VideoWriter::preset_names());
     } else if (arg == "--rotate") {
       o.rotate = true;
     } else if (arg == "--compute-only") {
@@ -155,13 +164,19 @@ Options parse_options(int argc, char** argv) {
     o.last = b;
   }
 
+  // The preset is the H.264 encoder's: refused where no H.264 is written.
+  const auto no_preset = [&] {
+    if (o.preset_given) refuse(kBadOption, "--preset is H.264's: for .mp4 and .ts");
+  };
   if (o.compute_only) {
     if (!o.out.empty()) refuse(kBadOption, "--compute-only writes nothing: no -o with it");
+    no_preset();
     return o;
   }
   if (o.out.empty()) refuse(kBadOption, "no output: -o OUT.mp4, OUT.webm, OUT.ts or DIR/ (see --help)");
   if (o.out.back() == '/') {
     o.output = Output::frames;
+    no_preset();
     // A frame must not replace an input: only one with a frame's name can.
     for (const std::string& input : {o.from, o.to}) {
       const std::string name = std::filesystem::path(input).filename().string();
@@ -176,6 +191,7 @@ Options parse_options(int argc, char** argv) {
   o.output = Output::video;
   if (!VideoWriter::container_of(o.out, o.container))
     refuse(kBadOption, "cannot tell the format of '" + o.out + "': .mp4, .webm, .ts or DIR/");
+  if (o.container == VideoWriter::Container::webm) no_preset();
   if (!VideoWriter::encoder_for(o.container))
     refuse(kBadOption, o.out + ": this FFmpeg has no encoder for it");
   if (o.width % 2 || o.height % 2)
@@ -260,7 +276,7 @@ class VideoSink : public Sink {
  public:
   VideoSink(const Options& o) : o_(o) {
     std::string error;
-    if (!video_.open(o.out, o.container, o.width, o.height, o.fps, o.first, error))
+    if (!video_.open(o.out, o.container, o.width, o.height, o.fps, o.first, o.preset, error))
       refuse(kFailed, error);
   }
   bool write(Frame& f, std::string& error) override {

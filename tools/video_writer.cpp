@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <thread>
+#include <iterator>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,6 +24,26 @@ using IoBytes = uint8_t*;
 #endif
 
 constexpr int kIoBuffer = 1 << 16;
+
+// Threads of the encoders: fixed, so that neither a movie's bytes nor its memory follow the
+// machine (x264 would run one and a half per processor, each holding frames of its own).
+constexpr int kEncoderThreads = 4;
+
+// x264's presets, each with the frames its look-ahead may hold: the preset's own up to
+// veryfast, 10 above it, where 20 to 40 frames of 720p took the movie past 250 MB. The
+// slower presets' extra reference frames would take it further, so they are not offered.
+struct Preset {
+  const char* name;
+  int lookahead;
+};
+constexpr Preset kPresets[] = {{"ultrafast", 0}, {"superfast", 0}, {"veryfast", 10},
+                               {"faster", 10},   {"fast", 10},      {"medium", 10}};
+
+const Preset* find_preset(const std::string& name) {
+  for (const Preset& p : kPresets)
+    if (name == p.name) return &p;
+  return nullptr;
+}
 
 int write_bytes(void* opaque, IoBytes bytes, int size) {
   std::FILE* file = static_cast<std::FILE*>(opaque);
@@ -68,6 +87,15 @@ bool VideoWriter::container_of(const std::string& path, Container& c) {
   return true;
 }
 
+std::string VideoWriter::preset_names() {
+  std::string names;
+  const int n = static_cast<int>(std::size(kPresets));
+  for (int i = 0; i < n; ++i) names += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + kPresets[i].name;
+  return names;
+}
+
+bool VideoWriter::preset_known(const std::string& name) { return find_preset(name) != nullptr; }
+
 const char* VideoWriter::encoder_for(Container c) {
   const char* const names[] = {c == Container::webm ? "libvpx-vp9" : "libx264",
                                c == Container::webm ? "libvpx" : nullptr};
@@ -100,7 +128,7 @@ bool VideoWriter::fail(const std::string& what, int code, std::string& error) {
 }
 
 bool VideoWriter::open(const std::string& path, Container c, int width, int height, int fps,
-                       int64_t first_frame, std::string& error) {
+                       int64_t first_frame, const std::string& preset, std::string& error) {
   av_log_set_level(AV_LOG_QUIET);  // every failure is told in one line of our own
   path_ = path;
   width_ = width;
@@ -126,9 +154,9 @@ bool VideoWriter::open(const std::string& path, Container c, int width, int heig
   encoder_->color_primaries = AVCOL_PRI_BT709;
   encoder_->color_trc = AVCOL_TRC_IEC61966_2_1;
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  encoder_->thread_count = kEncoderThreads;
   AVDictionary* options = nullptr;
   if (c == Container::webm) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     av_dict_set(&options, "crf", "30", 0);
     av_dict_set(&options, "b", "0", 0);
     // libvpx's real-time mode at speed 6 keeps up with the renderer; its "good" mode takes
@@ -136,10 +164,17 @@ bool VideoWriter::open(const std::string& path, Container c, int width, int heig
     av_dict_set(&options, "deadline", "realtime", 0);
     av_dict_set(&options, "cpu-used", "6", 0);
     av_dict_set(&options, "row-mt", "1", 0);
-    av_dict_set_int(&options, "threads", std::min(16u, cores), 0);
+    // Each frame coded as it comes: libvpx's 25 frames of lag held 60 MB more at 720p for a
+    // file no smaller.
+    av_dict_set(&options, "lag-in-frames", "0", 0);
   } else {
-    av_dict_set(&options, "preset", "medium", 0);
+    const Preset* p = find_preset(preset);
+    if (!p) return fail("no H.264 preset '" + preset + "'", 0, error);
+    av_dict_set(&options, "preset", p->name, 0);
     av_dict_set(&options, "crf", "18", 0);
+    av_dict_set_int(&options, "rc-lookahead", p->lookahead, 0);
+    // Frame threads only, and one look-ahead thread: neither count taken from the processor.
+    av_dict_set(&options, "x264-params", "sliced-threads=0:lookahead-threads=1", 0);
   }
   status = avcodec_open2(encoder_, codec, &options);
   av_dict_free(&options);

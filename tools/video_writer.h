@@ -26,6 +26,11 @@ class VideoWriter {
   static bool container_of(const std::string& path, Container& c);
   // The encoder that container gets, or null when this FFmpeg has none.
   static const char* encoder_for(Container c);
+  // H.264's speed presets offered, fastest first, as "a, b or c", and whether `name` is one.
+  // The default keeps the encoding within a quarter of a deep zoom's processor time.
+  static constexpr const char* kDefaultPreset = "veryfast";
+  static std::string preset_names();
+  static bool preset_known(const std::string& name);
 
   VideoWriter() = default;
   VideoWriter(const VideoWriter&) = delete;
@@ -33,9 +38,9 @@ class VideoWriter {
   ~VideoWriter();  // abandons an unfinished movie
 
   // Even sides. The first frame gets timestamp `first_frame` (in frames): a piece of a longer
-  // movie in MPEG-TS then carries its place in it.
+  // movie in MPEG-TS then carries its place in it. `preset` (a known one) is for H.264.
   bool open(const std::string& path, Container c, int width, int height, int fps,
-            int64_t first_frame, std::string& error);
+            int64_t first_frame, const std::string& preset, std::string& error);
   // One frame of 8-bit RGB, rows `stride` bytes apart.
   bool write_rgb(const uint8_t* rgb, size_t stride, std::string& error);
   bool finish(std::string& error);
