@@ -25,7 +25,9 @@ for variant in threads single; do
   cp "$out/cmake-$variant"/cardiolux.{js,wasm} "$out/$variant/"
   [[ -f "$out/cmake-$variant/cardiolux.worker.js" ]] && cp "$out/cmake-$variant/cardiolux.worker.js" "$out/$variant/"
 done
-cp "$root/web/index.html" "$root/web/page.js" "$out/"
-echo "The page is in $out (index.html, threads/, single/)."
+# The renderer's timings (bench.html), on the threaded build.
+cp "$out/cmake-threads"/cardiolux-bench.{js,wasm,worker.js} "$out/threads/"
+cp "$root/web/index.html" "$root/web/page.js" "$root/web/bench.html" "$out/"
+echo "The page is in $out (index.html, bench.html, threads/, single/)."
 $build_only && exit 0
 exec python3 "$root/web/serve.py" "$out" "$port"

@@ -24,6 +24,8 @@ add_library(cardiolux_platform_base STATIC platform/key_buffer.cpp platform/pc_k
 target_link_libraries(cardiolux_platform_base PUBLIC cardiolux_platform_headers)
 add_library(cardiolux_backend_web STATIC platform/graphics.cpp platform/web_backend.cpp)
 target_link_libraries(cardiolux_backend_web PUBLIC cardiolux_platform_base)
+add_library(cardiolux_backend_headless STATIC platform/graphics.cpp platform/headless_backend.cpp)
+target_link_libraries(cardiolux_backend_headless PUBLIC cardiolux_platform_base)
 
 add_library(cardiolux_io_stored STATIC io/safe_file.cpp io/png_writer.cpp io/pgm_writer.cpp
             io/screen_files.cpp io/compression_stored.cpp)
@@ -46,3 +48,11 @@ target_link_libraries(cardiolux PRIVATE cardiolux_explorer cardiolux_backend_web
 target_link_options(cardiolux PRIVATE -lidbfs.js -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web,worker
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString','stringToUTF8','lengthBytesUTF8','addRunDependency','removeRunDependency']"
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_cardiolux_key_press','_cardiolux_cp437','_cardiolux_key_signal']")
+
+# The renderer's timings in the browser (bench.html): cardiolux-bench, its arguments from the
+# page's address, its lines on the console.
+if(CARDIOLUX_WEB_THREADS)
+  add_executable(cardiolux-bench tools/bench.cpp)
+  target_link_libraries(cardiolux-bench PRIVATE cardiolux_explorer cardiolux_backend_headless)
+  target_link_options(cardiolux-bench PRIVATE -sENVIRONMENT=web,worker)
+endif()

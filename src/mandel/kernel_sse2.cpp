@@ -3,6 +3,9 @@
 
 #if defined(CARDIOLUX_SSE2_KERNEL)
 #include <emmintrin.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "kernel_simd.h"
 
@@ -22,7 +25,13 @@ struct Sse2 {
   static D mul(D a, D b) { return _mm_mul_pd(a, b); }
   // p*2 + c: p + p is exactly p*2, then one rounding for the sum, as in the scalar.
   static D twice_plus(D p, D c) { return _mm_add_pd(_mm_add_pd(p, p), c); }
-  static D max(D a, D b) { return _mm_max_pd(a, b); }  // b where either is NaN
+  // b where either is NaN. WebAssembly's pmax(b, a) is b < a ? a : b: the same in one
+  // instruction, where _mm_max_pd becomes a compare and a select there.
+#if defined(__wasm_simd128__)
+  static D max(D a, D b) { return (D)wasm_f64x2_pmax((v128_t)b, (v128_t)a); }
+#else
+  static D max(D a, D b) { return _mm_max_pd(a, b); }
+#endif
   static D ge(D a, D b) { return _mm_cmpge_pd(a, b); }
   static D eq(D a, D b) { return _mm_cmpeq_pd(a, b); }
   static D bit_and(D a, D b) { return _mm_and_pd(a, b); }
