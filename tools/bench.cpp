@@ -23,7 +23,7 @@ const char* const kUsage =
     "Draws the view (real parts X1 to X2, imaginary parts Y1 to Y2) R times (default 5)\n"
     "at iteration limit N on T worker threads (default one per hardware thread), with the\n"
     "scalar kernel if asked, and prints as its last line\n"
-    "  median_ms=... min_ms=... useful_iterations=... threads=...\n"
+    "  median_ms=... min_ms=... useful_iterations=... threads=... kernel=...\n"
     "where useful_iterations is what the plain iteration needs for the last pass.\n"
     "With --size the view is computed as the batch renderer computes a print of that size\n"
     "(in bands, one pass at the limit, nothing written): the computing alone of a print.\n";
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
               mandel_dispatch_name(mandel_dispatch_in_use()), o.width > 0 ? o.width : 640,
               o.width > 0 ? o.height : 480);
   for (size_t i = 0; i < n; ++i) std::printf(i ? ",%.3f" : "%.3f", ms[i]);
-  std::printf("\nmedian_ms=%.3f min_ms=%.3f useful_iterations=%llu threads=%d\n", median, sorted[0],
-              static_cast<unsigned long long>(column_pool::useful_iterations()), mandel_threads());
+  std::printf("\nmedian_ms=%.3f min_ms=%.3f useful_iterations=%llu threads=%d kernel=%s\n", median,
+              sorted[0], static_cast<unsigned long long>(column_pool::useful_iterations()), mandel_threads(),
+              mandel_dispatch_name(mandel_dispatch_in_use()));
   return 0;
 }
