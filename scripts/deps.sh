@@ -16,6 +16,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool imagemagick)
   # The install test validates the desktop entry and the metainfo.
   packages+=(desktop-file-utils appstream)
+  # The cluster test starts a Slurm cluster of its own and reads the movies back with FFmpeg.
+  packages+=(slurm-wlm munge ffmpeg)
 fi
 
 missing=()
