@@ -8,7 +8,7 @@ packages+=(libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
 # The web page: Emscripten, and the server's Python.
 web_packages=(emscripten python3)
 if [[ "${1:-}" == "--web" ]]; then
-  packages=(cmake ninja-build "${web_packages[@]}")
+  packages+=("${web_packages[@]}")  # the page's icons are drawn by the native renderer
 fi
 if [[ "${1:-}" == "--test" ]]; then
   # The browser test builds the page and drives Debian's Chromium.

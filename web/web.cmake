@@ -23,4 +23,4 @@ add_link_options(-sENVIRONMENT=web,worker)
 # The page's program: its file system kept in the browser's storage, and what page.js calls.
 set(CARDIOLUX_PAGE_LINK_OPTIONS -lidbfs.js -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString','stringToUTF8','lengthBytesUTF8','addRunDependency','removeRunDependency']"
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_cardiolux_key_press','_cardiolux_cp437','_cardiolux_key_signal']")
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_cardiolux_key_press','_cardiolux_cp437','_cardiolux_key_signal','_cardiolux_legend']")
