@@ -104,7 +104,8 @@ TEST(Render, BadInputsAndOptionsAreRefusedAndWriteNothing) {
       {"missing.fra -o out.png", 1},
       {"bad.fra -o out.png", 1},
       {"fra/7.fra -o out.png --size 0x0", 2},
-      {"fra/7.fra -o out.png --size 16385x12288", 2},
+      {"fra/7.fra -o out.png --size 1048577x12288", 2},
+      {"fra/7.fra -o out.png --size 640x1048577", 2},
       {"fra/7.fra -o out.png --size 15x12", 2},
       {"fra/7.fra -o out.png --size 640", 2},
       {"fra/7.fra -o out.png --size 4294967936x480", 2},
@@ -187,6 +188,43 @@ TEST(Render, AnySizeShowsTheCornersOfTheView) {
   EXPECT_EQ(pgm.substr(0, header.size()), header);
   EXPECT_EQ(pgm[header.size() + 28 * 37], 0) << "row 28, column 0: c = 0";
   EXPECT_EQ(pgm[header.size() + 36], 1) << "row 0, last column: c = 3 + 3i, one step";
+}
+
+TEST(Render, PrintsOfAnyShapeUpToAMillionPixelsASideDecodeToEveryRow) {
+  // Rows longer than a band of the usual height holds, in palette entries and in RGB.
+  struct Case {
+    const char* size;
+    const char* options;
+    png_uint_32 width, height;
+    int bit_depth;
+  };
+  const Case cases[] = {
+      {"1048576x12", "", 1048576, 12, 4},
+      {"16x30000", "--style 0", 16, 30000, 4},
+      {"524288x12", "--supersample 2", 524288, 12, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    files::TempDir dir;
+    files::write(dir / "fra/7.fra", fractal_file("x1=-2.5\r\ny1=-1.2\r\nx2=0.7\r\ny2=1.2\r\n", 100));
+    const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render",
+                               std::string("fra/7.fra -o out.png --size ") + c.size + " " + c.options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    DecodedPng png;
+    png_uint_32 rows = 0;
+    std::vector<uint8_t> first;
+    bool all_alike = true;
+    ASSERT_TRUE(stream_png(dir / "out.png", png, [&](png_uint_32, const uint8_t* colours, size_t bytes) {
+      ++rows;
+      if (first.empty()) first.assign(colours, colours + bytes);
+      else all_alike = all_alike && std::equal(first.begin(), first.end(), colours);
+    }));
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, c.height);
+    EXPECT_EQ(rows, c.height);
+    EXPECT_EQ(png.bit_depth, c.bit_depth);
+    EXPECT_FALSE(all_alike) << "the rows show the view, not one colour";
+  }
 }
 
 // The print of a view with deep and shallow parts, so that its bands cost unequally.

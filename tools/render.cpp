@@ -1,5 +1,6 @@
 // cardiolux-render: renders the view of a fractal slot file, or of a capture, at any size.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,26 +11,31 @@
 #include "png_pieces.h"
 #include "png_writer.h"
 #include "print_colours.h"
+#include "print_pyramid.h"
 #include "progress.h"
+#include "pyramid_files.h"
 #include "tool_options.h"
 #include "view_input.h"
+#include "viewer_page.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using batch_tool::kFailed;
 using batch_tool::kBadOption;
 using batch_tool::refuse;
 
-constexpr tool_options::Size kMinSize{16, 12}, kMaxSize{16384, 12288};
+constexpr tool_options::Size kMinSize{16, 12}, kMaxSize{1048576, 1048576};
 
 const char* kUsage =
-    "usage: cardiolux-render INPUT [-o OUT.png] [--size WxH] [--style 0|1] [--pgm OUT.pgm]\n"
-    "                        [--supersample N] [--piece I/K]\n"
+    "usage: cardiolux-render INPUT [-o OUT.png|OUT.dzi] [--size WxH] [--style 0|1]\n"
+    "                        [--pgm OUT.pgm] [--supersample N] [--piece I/K]\n"
     "       cardiolux-render --join -o OUT.png PIECE...\n"
     "  INPUT      a fractal slot file (fra/7.fra) or a PNG saved with Print Screen\n"
     "  -o         the PNG to write (default: INPUT's name with -WxH.png; - for the\n"
-    "             standard output)\n"
-    "  --size     16x12 up to 16384x12288 (default 640x480)\n"
+    "             standard output); NAME.dzi writes a Deep Zoom pyramid instead:\n"
+    "             NAME.dzi, its tiles in NAME_files/ and the viewer page NAME.html\n"
+    "  --size     16x12 up to 1048576x1048576, any shape (default 640x480)\n"
     "  --style    colouring style: 0 (period 15) or 1 (up and down, period 28; default)\n"
     "  --pgm      also write the palette entry numbers as a binary PGM\n"
     "  --supersample  1 to 4: compute N x N points per pixel and average their colours\n"
@@ -40,6 +46,7 @@ const char* kUsage =
     "             compressed rows copied: the same bytes as the print made in one run\n"
     "examples:\n"
     "  cardiolux-render fra/7.fra --size 3840x2880 -o big.png\n"
+    "  cardiolux-render fra/7.fra --size 65536x49152 -o huge.dzi\n"
     "  cardiolux-render cardiolux-0001.png --style 0\n"
     "  cardiolux-render fra/7.fra --size 16384x12288 --piece 2/8 -o print-2.piece\n"
     "  cardiolux-render --join -o print.png print-*.piece\n";
@@ -47,8 +54,13 @@ const char* kUsage =
 // Pieces of a print are whole bands; a print has fewer bands than this.
 constexpr int kMaxPieces = 4096;
 
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 struct Options {
   std::string input, png, pgm;
+  bool pyramid = false;
   tool_options::Size size{640, 480};
   int style = 1, supersample = 1;
   pieces::Piece piece;
@@ -105,8 +117,34 @@ Options parse_options(int argc, char** argv) {
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
     o.png = stem + "-" + std::to_string(o.size.width) + "x" + std::to_string(o.size.height) + ".png";
   }
-  for (const std::string& out : {o.png, o.pgm}) tool_options::refuse_if_input(out, {o.input});
+  o.pyramid = ends_with(o.png, ".dzi");
+  if (o.pyramid && (!o.pgm.empty() || o.piece.count))
+    refuse(kBadOption, "--pgm and --piece go with a PNG print, not with a pyramid");
+  std::vector<std::string> outputs{o.png, o.pgm};
+  if (o.pyramid) {
+    const std::string stem = o.png.substr(0, o.png.size() - 4);
+    outputs.push_back(stem + ".html");
+    // A new pyramid replaces NAME_files whole, with whatever else was in it.
+    std::error_code ec;
+    const std::string input = fs::weakly_canonical(o.input, ec).string(),
+                      folder = fs::weakly_canonical(stem + "_files", ec).string() + "/";
+    if (input.compare(0, folder.size(), folder) == 0)
+      refuse(kBadOption, "the input " + o.input + " is inside " + stem + "_files, which the pyramid replaces");
+  }
+  for (const std::string& out : outputs) tool_options::refuse_if_input(out, {o.input});
   return o;
+}
+
+// The tiles, then NAME.dzi and the page, last.
+void render_pyramid(const Options& o, const ValoresFractal& v, PictureBands& bands) {
+  const std::string viewer = installed_viewer();
+  if (viewer.empty()) refuse(kFailed, "the viewer's files are not installed beside the program");
+  const PictureSpec& spec = bands.spec();
+  const deep_zoom::Layout layout(spec.width, spec.height);
+  PyramidFiles files(o.png, layout, spec.palette);
+  files.copy_viewer(viewer);
+  print_pyramid(bands, files);
+  files.commit(viewer_page({files.base_name(), spec.width, spec.height, v.x1, v.y1, v.x2, v.y2, v.limite}));
 }
 
 // The rows piece o.piece takes: whole bands, split by the estimated cost of each band.
@@ -144,6 +182,7 @@ void render(const Options& o) {
   const int width = o.size.width, height = o.size.height;
   PictureBands bands({v.x1, v.y1, v.x2, v.y2, v.limite, width, height, o.supersample, o.style,
                       generated_palette(v.paleta)});
+  if (o.pyramid) return render_pyramid(o, v, bands);
   png_io::Writer png;
   int first = 0, end = height;
   if (o.piece.count) {

@@ -45,9 +45,9 @@ int main() {
   if (chdir("/slots") != 0) return 1;
   backend::set_capture_handler(capture_and_download);
   web_page::set_share_handler(current_view);
-  const int size = MAIN_THREAD_EM_ASM_INT({ return lengthBytesUTF8(Module.cardioluxSharedView || '') + 1; });
+  const int size = MAIN_THREAD_EM_ASM_INT({ return lengthBytesUTF8(Module.cardioluxSharedView || "") + 1; });
   std::string shared(static_cast<size_t>(size), '\0');
-  MAIN_THREAD_EM_ASM({ stringToUTF8(Module.cardioluxSharedView || '', $0, $1); }, shared.data(), size);
+  MAIN_THREAD_EM_ASM({ stringToUTF8(Module.cardioluxSharedView || "", $0, $1); }, shared.data(), size);
   g_shared_view = shared.c_str();
   for (;;) {
     if (fractal_main(load_shared_view) != 0) return 1;

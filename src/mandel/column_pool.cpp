@@ -60,10 +60,12 @@ inline void cpu_relax() {
 #endif
 }
 
-// Every column's points, escapes and progress, allocated once for the largest grid seen.
+// Every column's points, escapes and progress, allocated for the most points a grid has had
+// and laid out anew for each grid.
 struct Columns {
-  int capacity = 0;  // columns
+  int capacity = 0;  // columns laid out
   int stride = 0;    // entries per column and array
+  size_t allocated = 0;  // entries per array
   // Left unset when allocated: every entry a kernel uses is written before it is read (what a
   // vector loads past a column's last point is masked out), so the pages are first touched by
   // the workers that compute their columns, in parallel, not all zeroed by one thread at the
@@ -79,25 +81,34 @@ struct Columns {
     int found = 0;                    // escapes written, by the column's worker
   };
   std::unique_ptr<Progress[]> progress;
+  int progress_capacity = 0;
 
   void reserve(int columns, int rows_per_column) {
     // Columns a whole multiple of 256 points apart: measured up to 15 % faster for columns of
-    // a few hundred points than packing them tight.
-    const int need_stride = (rows_per_column + MandelColumn::kPad + 255) / 256 * 256;
-    if (columns <= capacity && need_stride <= stride) return;
-    capacity = std::max(columns, capacity);
-    stride = std::max(need_stride, stride);
-    const size_t per = static_cast<size_t>(stride);
-    doubles.reset(new double[per * capacity * 4 + 8]);
-    rows.reset(new int32_t[per * capacity]);
-    escapes.reset(new MandelEscape[per * capacity]);
-    cols.assign(capacity, MandelColumn{});
-    progress = std::make_unique<Progress[]>(capacity);
+    // a few hundred points than packing them tight. Short columns (the few rows of a very wide
+    // print's band) go on whole cache lines instead, so that one job can span many of them.
+    const int need = rows_per_column + MandelColumn::kPad;
+    const int need_stride = need > 256 ? (need + 255) / 256 * 256 : (need + 7) / 8 * 8;
+    if (columns == capacity && need_stride == stride) return;
+    const size_t per = static_cast<size_t>(need_stride), points = per * columns;
+    if (points > allocated) {
+      allocated = points;
+      doubles.reset(new double[points * 4 + 8]);
+      rows.reset(new int32_t[points]);
+      escapes.reset(new MandelEscape[points]);
+    }
+    if (columns > progress_capacity) {
+      cols.assign(columns, MandelColumn{});
+      progress = std::make_unique<Progress[]>(columns);
+      progress_capacity = columns;
+    }
+    capacity = columns;
+    stride = need_stride;
     // Arrays on whole cache lines: a vector load never straddles two, and neighbouring columns,
     // computed on different cores, share none.
     double* d = doubles.get();
     d += (64 - reinterpret_cast<uintptr_t>(d) % 64) % 64 / sizeof(double);
-    for (int k = 0; k < capacity; ++k) {
+    for (int k = 0; k < columns; ++k) {
       MandelColumn& c = cols[k];
       double* base = d + per * 4 * k;
       c.x = base;

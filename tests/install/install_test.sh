@@ -52,6 +52,18 @@ for size in 16 32 48 64 128 256; do
 done
 echo "ok - desktop entry, metainfo, icons and changelog"
 
+viewer=$prefix/share/cardiolux/viewer
+[[ -s $viewer/openseadragon.min.js && -s $viewer/LICENSE.txt && -d $viewer/images ]] ||
+  fail "no viewer in share/cardiolux/viewer"
+mkdir -p "$work/pyramid"
+icon_view=$(cd "$(dirname "$0")/../../packaging" && pwd)/icon.fra
+(cd "$work/pyramid" && "$prefix/bin/cardiolux-render" "$icon_view" --size 300x200 -o print.dzi) ||
+  fail "the installed renderer made no pyramid"
+cmp -s "$viewer/openseadragon.min.js" "$work/pyramid/print_files/viewer/openseadragon.min.js" ||
+  fail "the pyramid's page has not the installed viewer beside it"
+[[ -s $work/pyramid/print.dzi && -s $work/pyramid/print.html ]] || fail "no print.dzi or print.html"
+echo "ok - the installed viewer, copied beside a pyramid the installed renderer made"
+
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate"
   echo "ok - desktop-file-validate"

@@ -56,6 +56,7 @@ class Browser:
         self.next_id = 0
         self.buffer = b''
         self.session = None
+        self.events = []  # what the browser told of its own accord, for the domains enabled
 
     def call(self, method, **params):
         self.next_id += 1
@@ -71,15 +72,18 @@ class Browser:
                 self.buffer += chunk
             raw, self.buffer = self.buffer.split(b'\0', 1)
             reply = json.loads(raw)
+            if 'method' in reply:
+                self.events.append(reply)
             if reply.get('id') == self.next_id:
                 if 'error' in reply:
                     raise RuntimeError(f'{method}: {reply["error"]}')
                 return reply.get('result', {})
 
-    def open(self, url):
+    def open(self, url, domains=()):
         target = self.call('Target.createTarget', url='about:blank')['targetId']
         self.session = self.call('Target.attachToTarget', targetId=target, flatten=True)['sessionId']
-        self.call('Page.enable')
+        for domain in ('Page', *domains):
+            self.call(domain + '.enable')
         self.call('Emulation.setDeviceMetricsOverride', width=640, height=480, deviceScaleFactor=1,
                   mobile=False)
         self.call('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
