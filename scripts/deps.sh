@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev)
 # The movie tool encodes through FFmpeg's libraries.
 packages+=(libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
+# Deep views: the reference orbits in MPFR.
+packages+=(libmpfr-dev)
 # The build brings in the pyramids' viewer (OpenSeadragon) from the npm registry: Debian's npm,
 # unless an npm is there already (a Node.js of its own brings one, and conflicts with Debian's).
 command -v npm >/dev/null || packages+=(npm)

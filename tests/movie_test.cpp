@@ -285,6 +285,32 @@ TEST(Movie, TheFirstAndLastFramesAreTheRenderersPicturesOfBothViews) {
   }
 }
 
+TEST(Movie, FromTheStartViewToA1e100ViewItEndsOnTheRenderersPictures) {
+  files::TempDir dir;
+  files::write(dir / "from.fra", fractal_file(kFromView, kFromWaves, 256));
+  // About 1e-100 wide, a little off i: edges longer than the explorer reads.
+  const std::string zeros(100, '0');
+  const std::string deep_view = "x1=-0." + zeros + "5\r\ny1=0." + std::string(100, '9') + "7\r\nx2=0." + zeros +
+                                "9\r\ny2=1." + zeros + "2\r\n";
+  files::write(dir / "to.fra", fractal_file(deep_view.c_str(), kFromWaves, 3000));
+  const std::string options = " --size 48x36";
+  const ToolRun m = movie(dir, "from.fra to.fra -o frames/ --frames 16" + options);
+  ASSERT_EQ(m.status, 0) << m.err;
+  ASSERT_EQ(names_in(dir / "frames").size(), 16u);
+  const struct { const char* input; int frame; } ends[] = {{"from.fra", 0}, {"to.fra", 15},
+                                                           {"frames/frame-000002.png", 2},
+                                                           {"frames/frame-000009.png", 9}};
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.input);
+    const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render", std::string(end.input) + " -o want.png" + options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    DecodedPng want, got;
+    ASSERT_TRUE(read_png(dir / "want.png", want));
+    ASSERT_TRUE(read_png(dir / ("frames/" + frame_name(end.frame)), got));
+    EXPECT_TRUE(got.rows == want.rows);
+  }
+}
+
 TEST(Movie, PiecesAndThreadCountsGiveTheSameFrames) {
   files::TempDir dir;
   write_views(dir);

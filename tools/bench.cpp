@@ -9,10 +9,16 @@
 
 #include "band_renderer.h"
 #include "column_pool.h"
+#if defined(CARDIOLUX_DEEP_VIEWS)
+#include "deep_renderer.h"
+#endif
 #include "fractal.h"
 #include "graficos.h"
 #include "headless.h"
 #include "mandel.h"
+#if defined(CARDIOLUX_DEEP_VIEWS)
+#include "view_input.h"
+#endif
 
 namespace {
 
@@ -26,7 +32,17 @@ const char* const kUsage =
     "  median_ms=... min_ms=... useful_iterations=... threads=... kernel=...\n"
     "where useful_iterations is what the plain iteration needs for the last pass.\n"
     "With --size the view is computed as the batch renderer computes a print of that size\n"
-    "(in bands, one pass at the limit, nothing written): the computing alone of a print.\n";
+    "(in bands, one pass at the limit, nothing written): the computing alone of a print.\n"
+    "\n"
+    "       cardiolux-bench --deep FILE [--size WxH] [--limit N] [--exact] [--threads T]\n"
+    "                       [--repeat R]\n"
+    "\n"
+    "Computes the view of the fractal file or capture FILE in high precision, by perturbation,\n"
+    "as a print of that size (default 640x480) at its limit or N, R times, and prints as its\n"
+    "last line\n"
+    "  median_ms=... min_ms=... needed_iterations=... computed_iterations=... ratio=...\n"
+    "where needed_iterations is what the plain iteration needs and computed_iterations what\n"
+    "was iterated (a bilinear skip counting as one; --exact iterates every step).\n";
 
 struct Options {
   double view[4] = {};
@@ -38,6 +54,8 @@ struct Options {
   int repeat = 5;
   bool scalar = false;
   int width = 0, height = 0;  // a print's size, or 0
+  std::string deep_file;      // a view drawn in high precision
+  bool exact = false;         // no bilinear skips
 };
 
 bool parse_int(const char* s, int& out) {
@@ -61,8 +79,8 @@ bool parse_view(const char* s, double (&v)[4]) {
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--scalar") {
-      o.scalar = true;
+    if (a == "--scalar" || a == "--exact") {
+      (a == "--scalar" ? o.scalar : o.exact) = true;
       continue;
     }
     if (i + 1 >= argc) return false;
@@ -70,6 +88,9 @@ bool parse(int argc, char** argv, Options& o) {
     bool ok = true;
     if (a == "--view") ok = o.have_view = parse_view(v, o.view);
     else if (a == "--limit") ok = parse_int(v, o.limit);
+#if defined(CARDIOLUX_DEEP_VIEWS)
+    else if (a == "--deep") o.deep_file = v;
+#endif
     else if (a == "--mode") ok = (o.metodo = !std::strcmp(v, "progressive") ? 0 : !std::strcmp(v, "direct") ? 1 : -1) >= 0;
     else if (a == "--style") ok = parse_int(v, o.style) && (o.style == 0 || o.style == 1);
     else if (a == "--threads") ok = parse_int(v, o.threads) && o.threads >= 1;
@@ -79,8 +100,57 @@ bool parse(int argc, char** argv, Options& o) {
     else ok = false;
     if (!ok) return false;
   }
-  return o.have_view && o.limit >= 0 && o.metodo >= 0;
+  if (!o.deep_file.empty()) return !o.have_view && o.metodo < 0 && !o.scalar && o.limit != 0 && o.limit >= -1;
+  return o.have_view && o.limit >= 0 && o.metodo >= 0 && !o.exact;
 }
+
+double median_of(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  const size_t n = ms.size();
+  return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+}
+
+#if defined(CARDIOLUX_DEEP_VIEWS)
+// Deep views are the desktop's: the page's build has no MPFR.
+int bench_deep(const Options& o) {
+  InputView view;
+  std::string error;
+  if (!read_view(o.deep_file, true, view, error)) {
+    std::fprintf(stderr, "cardiolux-bench: %s\n", error.c_str());
+    return 1;
+  }
+  const int width = o.width > 0 ? o.width : 640, height = o.width > 0 ? o.height : 480;
+  const int limit = o.limit > 0 ? o.limit : view.v.limite;
+  if (!deep::renderable(*view.deep, width, height)) {
+    std::fputs("cardiolux-bench: the view is too deep for its pixels at that size\n", stderr);
+    return 1;
+  }
+  mandel_set_threads(o.threads);
+  std::vector<uint8_t> entry_of_steps(limit + 1, 1);
+  const size_t stride = static_cast<size_t>(width);
+  std::vector<uint8_t> band(stride * band_renderer::kTileRows);
+  std::vector<double> ms;
+  long long needed = 0, computed = 0;
+  for (int r = 0; r < o.repeat; ++r) {
+    const auto started = std::chrono::steady_clock::now();
+    const deep::Renderer renderer(*view.deep, width, height, limit, !o.exact);
+    for (int top = 0; top < height; top += band_renderer::kTileRows)
+      renderer.compute_rows(top, std::min(band_renderer::kTileRows, height - top), entry_of_steps.data(),
+                            band.data(), stride);
+    const auto ended = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
+    needed = renderer.needed_steps();
+    computed = renderer.computed_steps();
+  }
+  std::printf("view=%s limit=%d mode=deep%s size=%dx%d runs_ms=", o.deep_file.c_str(), limit,
+              o.exact ? "-exact" : "", width, height);
+  for (size_t i = 0; i < ms.size(); ++i) std::printf(i ? ",%.3f" : "%.3f", ms[i]);
+  std::printf("\nmedian_ms=%.3f min_ms=%.3f needed_iterations=%lld computed_iterations=%lld ratio=%.4f threads=%d\n",
+              median_of(ms), *std::min_element(ms.begin(), ms.end()), needed, computed,
+              needed ? static_cast<double>(computed) / needed : 0.0, mandel_threads());
+  return 0;
+}
+#endif
 
 void set_view(const Options& o, int limit) {
   gf_x1 = o.view[0];
@@ -98,6 +168,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+#if defined(CARDIOLUX_DEEP_VIEWS)
+  if (!o.deep_file.empty()) return bench_deep(o);
+#endif
   headless::start({});
   cargar_valores_iniciales();
   if (InicializarGraficos() != 1) return 1;
@@ -129,10 +202,8 @@ int main(int argc, char** argv) {
     const auto ended = std::chrono::steady_clock::now();
     ms.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
   }
-  std::vector<double> sorted = ms;
-  std::sort(sorted.begin(), sorted.end());
-  const size_t n = sorted.size();
-  const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  const size_t n = ms.size();
+  const double median = median_of(ms);
 
   const char* const kernel = mandel_kernel_in_use().name;
   std::printf("view=%.17g,%.17g,%.17g,%.17g limit=%d mode=%s style=%d kernel=%s size=%dx%d runs_ms=",
@@ -142,7 +213,7 @@ int main(int argc, char** argv) {
               o.width > 0 ? o.height : 480);
   for (size_t i = 0; i < n; ++i) std::printf(i ? ",%.3f" : "%.3f", ms[i]);
   std::printf("\nmedian_ms=%.3f min_ms=%.3f useful_iterations=%llu threads=%d kernel=%s\n", median,
-              sorted[0], static_cast<unsigned long long>(column_pool::useful_iterations()),
+              *std::min_element(ms.begin(), ms.end()), static_cast<unsigned long long>(column_pool::useful_iterations()),
               mandel_threads(), kernel);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "batch_tool.h"
 #include "captura.h"
 #include "column_pool.h"
+#include "deep_zoom_path.h"
 #include "png_writer.h"
 #include "picture_bands.h"
 #include "pieces.h"
@@ -45,6 +46,7 @@ const char* kUsage =
     "usage: cardiolux-movie FROM TO -o OUT [--seconds S | --frames N] [--fps F] [--size WxH]\n"
     "                       [--style 0|1] [--rotate] [--piece I/K | --range A-B]\n"
     "                       [--supersample N] [--threads T] [--preset P] [--compute-only]\n"
+    "                       [--deep]\n"
     "       cardiolux-movie --join -o OUT PIECE...\n"
     "  FROM, TO   fractal slot files (fra/7.fra) or PNGs saved with Print Screen: the first\n"
     "             and the last frame\n"
@@ -65,6 +67,9 @@ const char* kUsage =
     "  --preset   H.264's speed: ultrafast, superfast, veryfast (default), faster, fast or\n"
     "             medium; the slower, the smaller the file for the same quality\n"
     "  --compute-only  compute the frames and write nothing (to time the renderer)\n"
+    "  --deep     read both views in high precision (the default for a file whose edges' lines\n"
+    "             are longer than the explorer reads): frames are drawn in doubles while they\n"
+    "             tell the pixels apart and by perturbation after\n"
     "examples:\n"
     "  cardiolux-movie fra/1.fra fra/2.fra -o zoom.mp4 --size 1280x720\n"
     "  cardiolux-movie fra/1.fra fra/2.fra -o part-1.mp4 --size 1280x720 --piece 1/4\n"
@@ -81,7 +86,7 @@ struct Options {
   std::string preset = VideoWriter::kDefaultPreset;
   bool preset_given = false;
   double seconds = 10;
-  bool seconds_given = false, rotate = false, compute_only = false;
+  bool seconds_given = false, rotate = false, compute_only = false, deep = false;
   long frames = 0;           // the whole movie's
   long first = 0, last = 0;  // the frames this run renders
   pieces::Piece piece;
@@ -147,6 +152,8 @@ Options parse_options(int argc, char** argv) {
       o.join = true;
     } else if (arg == "--rotate") {
       o.rotate = true;
+    } else if (arg == "--deep") {
+      o.deep = true;
     } else if (arg == "--compute-only") {
       o.compute_only = true;
     } else if (args.is_option()) {
@@ -234,7 +241,8 @@ Options parse_options(int argc, char** argv) {
 // A frame on its way from the computing thread to the writing one.
 struct Frame {
   long index = 0;
-  zoom_path::View view{};
+  zoom_path::View view{};  // the view in doubles, its edges rounded when it is deep
+  std::shared_ptr<const deep::View> deep;  // set when the frame is drawn by perturbation
   png_io::Palette palette{};
   std::vector<uint8_t> pixels;  // palette entries `stride` apart, or RGB rows when supersampled
   size_t stride = 0;
@@ -345,7 +353,7 @@ class FramesSink : public Sink {
     ValoresFractal v = from_;
     v.x1 = f.view.x1, v.y1 = f.view.y1, v.x2 = f.view.x2, v.y2 = f.view.y2;
     v.limite = f.view.limit;
-    const png_io::TextChunks text{{captura::kClaveVista, texto_fractal(v)}};
+    const png_io::TextChunks text{{captura::kClaveVista, view_text({v, f.deep})}};
     const std::string path = o_.out + frame_name(f.index);
     png_io::Writer png;
     const bool opened = f.rgb ? png.open_rgb(path, o_.width, o_.height, text, error)
@@ -363,7 +371,8 @@ class FramesSink : public Sink {
 // The frame's picture, computed as the batch renderer computes a print of its view.
 void compute(const Options& o, Frame& f) {
   PictureBands bands({f.view.x1, f.view.y1, f.view.x2, f.view.y2, f.view.limit, o.width, o.height,
-                      o.supersample, o.style, f.palette});
+                      o.supersample, o.style, f.palette},
+                     f.deep);
   f.rgb = bands.rgb();
   f.stride = bands.stride();
   f.pixels.resize(f.stride * o.height);
@@ -372,6 +381,75 @@ void compute(const Options& o, Frame& f) {
 
 zoom_path::View view_of(const ValoresFractal& v) { return {v.x1, v.y1, v.x2, v.y2, v.limite}; }
 
+// The view of a file the explorer reads, exactly, in high precision.
+deep::View deep_view_of(const ValoresFractal& v) {
+  deep::View d;
+  mpfr_set_d(d.x1.get(), v.x1, MPFR_RNDN);
+  mpfr_set_d(d.y1.get(), v.y1, MPFR_RNDN);
+  mpfr_set_d(d.x2.get(), v.x2, MPFR_RNDN);
+  mpfr_set_d(d.y2.get(), v.y2, MPFR_RNDN);
+  return d;
+}
+
+bool same_view(const deep::View& a, const deep::View& b) {
+  return mpfr_equal_p(a.x1.get(), b.x1.get()) && mpfr_equal_p(a.y1.get(), b.y1.get()) &&
+         mpfr_equal_p(a.x2.get(), b.x2.get()) && mpfr_equal_p(a.y2.get(), b.y2.get());
+}
+
+// A movie with a deep end: the path in high precision; each frame drawn in doubles while they
+// tell its pixels apart, by perturbation after. An end the explorer reads is drawn as the
+// renderer draws it, in doubles.
+class FramePath {
+ public:
+  FramePath(const Options& o, const InputView& from, const InputView& to)
+      : o_(o), from_(from), to_(to), deep_(from.deep || to.deep) {
+    if (!deep_) {
+      doubles_ = std::make_unique<zoom_path::Path>(view_of(from.v), view_of(to.v), static_cast<int>(o.frames));
+      return;
+    }
+    const deep::View a = from.deep ? *from.deep : deep_view_of(from.v);
+    const deep::View b = to.deep ? *to.deep : deep_view_of(to.v);
+    if (same_view(a, b)) refuse(kFailed, o.from + " and " + o.to + " show the same view: there is nothing to zoom");
+    // Frames in between carry 64 bits more than the finer end's pixels need, so that drawing
+    // one again from its own digits places every pixel alike.
+    const int width = o.width * o.supersample, height = o.height * o.supersample;
+    const long bits = std::max(deep::picture_bits(a, width, height), deep::picture_bits(b, width, height)) + 64;
+    for (const deep::View* v : {&a, &b})
+      if (!deep::renderable(*v, width, height))
+        refuse(kFailed, (v == &a ? o.from : o.to) + ": the view is too deep for its pixels to be drawn");
+    deep_path_ = std::make_unique<zoom_path::DeepPath>(a, b, static_cast<int>(o.frames), bits);
+  }
+
+  void at(long i, Frame& f) const {
+    f.deep.reset();
+    const int frame = static_cast<int>(i);
+    if (doubles_) {
+      f.view = doubles_->at(frame);
+      return;
+    }
+    const int frames = static_cast<int>(o_.frames);
+    const InputView* end = frame <= 0 ? &from_ : frame >= frames - 1 ? &to_ : nullptr;
+    f.view.limit = zoom_path::limit_at(from_.v.limite, to_.v.limite, frame, frames);
+    if (end && !end->deep) {
+      f.view = view_of(end->v);
+      return;
+    }
+    auto v = std::make_shared<deep::View>(deep_path_->at(frame));
+    f.view.x1 = v->x1.to_double(), f.view.y1 = v->y1.to_double();
+    f.view.x2 = v->x2.to_double(), f.view.y2 = v->y2.to_double();
+    const bool doubles_suffice = !end && f.view.x1 < f.view.x2 && f.view.y1 < f.view.y2 &&
+                                 zoom_path::resolvable(f.view, o_.width * o_.supersample, o_.height * o_.supersample);
+    if (!doubles_suffice) f.deep = v;
+  }
+
+ private:
+  const Options& o_;
+  const InputView &from_, &to_;
+  bool deep_;
+  std::unique_ptr<zoom_path::Path> doubles_;
+  std::unique_ptr<zoom_path::DeepPath> deep_path_;
+};
+
 // What a frame costs besides its points' steps, in steps, fitted to the processor time of
 // movie pieces: the renderer's work around each point, and encoding each pixel, which grows
 // with the detail that deeper views (higher limits) have.
@@ -379,15 +457,18 @@ constexpr int64_t kPointSteps = 150, kEncodeSteps = 600;
 constexpr int kSampleColumns = 32, kSampleRows = 24;
 
 // The frames piece o.piece takes, split by the estimated cost of each frame, and its label.
-PieceLabel piece_of(const Options& o, const ValoresFractal& from, const ValoresFractal& to,
-                    const zoom_path::Path& path) {
+PieceLabel piece_of(const Options& o, const InputView& from, const InputView& to, const FramePath& path) {
   const int64_t pixels = static_cast<int64_t>(o.width) * o.height;
   const int64_t points = pixels * o.supersample * o.supersample;
   std::vector<int64_t> costs;
   for (long i = 0; i < o.frames; ++i) {
-    const zoom_path::View v = path.at(static_cast<int>(i));
-    const int64_t sampled = pieces::sample_cost(v.x1, v.y1, v.x2, v.y2, v.limit, kSampleColumns, kSampleRows);
+    Frame f;
+    path.at(i, f);
+    const zoom_path::View& v = f.view;
     const int64_t samples = kSampleColumns * kSampleRows;
+    // Doubles cannot sample a deep frame: its points are taken to cost a quarter of the limit.
+    const int64_t sampled = f.deep ? v.limit * samples / 4
+                                   : pieces::sample_cost(v.x1, v.y1, v.x2, v.y2, v.limit, kSampleColumns, kSampleRows);
     const int64_t encoding = o.output == Output::video ? kEncodeSteps + v.limit : 0;
     costs.push_back((sampled / samples + kPointSteps) * points + encoding * pixels);
   }
@@ -399,7 +480,7 @@ PieceLabel piece_of(const Options& o, const ValoresFractal& from, const ValoresF
                               std::to_string(o.supersample) + " rotate=" + std::to_string(o.rotate) +
                               " output=" + (o.output == Output::video ? container : "frames");
   PieceLabel label;
-  label.identity = pieces::identity(texto_fractal(from) + texto_fractal(to) + options);
+  label.identity = pieces::identity(view_text(from) + view_text(to) + options);
   label.index = o.piece.index;
   label.count = o.piece.count;
   label.first = static_cast<long>(bounds[o.piece.index - 1]);
@@ -415,19 +496,22 @@ void make_movie(Options o) {
     if (!join_movie(o.out, o.joined, error)) refuse(kFailed, error);
     return;
   }
-  const ValoresFractal from = input_view(o.from), to = input_view(o.to);
-  if (from.x1 == to.x1 && from.y1 == to.y1 && from.x2 == to.x2 && from.y2 == to.y2)
-    refuse(kFailed, o.from + " and " + o.to + " show the same view: there is nothing to zoom");
+  const InputView from_view = input_view(o.from, o.deep), to_view = input_view(o.to, o.deep);
+  const ValoresFractal &from = from_view.v, &to = to_view.v;
   const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-  for (const auto& [path, v] : {std::make_pair(o.from, from), std::make_pair(o.to, to)})
-    if (!zoom_path::resolvable(view_of(v), o.width * o.supersample, o.height * o.supersample))
-      refuse(kFailed, path + ": the view is too small for doubles at " + size +
-                    ": neighbouring pixels would fall on the same number");
+  if (!from_view.deep && !to_view.deep) {
+    if (from.x1 == to.x1 && from.y1 == to.y1 && from.x2 == to.x2 && from.y2 == to.y2)
+      refuse(kFailed, o.from + " and " + o.to + " show the same view: there is nothing to zoom");
+    for (const auto& [path, v] : {std::make_pair(o.from, from), std::make_pair(o.to, to)})
+      if (!zoom_path::resolvable(view_of(v), o.width * o.supersample, o.height * o.supersample))
+        refuse(kFailed, path + ": the view is too small for doubles at " + size +
+                      ": neighbouring pixels would fall on the same number (--deep draws it)");
+  }
   mandel_set_threads(o.threads);
-  const zoom_path::Path path(view_of(from), view_of(to), static_cast<int>(o.frames));
+  const FramePath path(o, from_view, to_view);
   std::string label;
   if (o.piece.count) {
-    const PieceLabel piece = piece_of(o, from, to, path);
+    const PieceLabel piece = piece_of(o, from_view, to_view, path);
     o.first = piece.first;
     o.last = piece.last;
     label = label_text(piece);
@@ -469,7 +553,7 @@ void make_movie(Options o) {
     std::unique_ptr<Frame> f = ring.take_free();
     if (!f) break;
     f->index = i;
-    f->view = path.at(static_cast<int>(i));
+    path.at(i, *f);
     // One turn of the rotation every 450 ms of the movie, as the animation's frames are timed.
     f->palette =
         generated_palette(from.paleta, o.rotate ? static_cast<int>(i * 20 / (9L * o.fps) % 15) : 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch_tool.h"
 #include "print_colours.h"
 
 namespace {
@@ -10,13 +11,24 @@ namespace {
 // the picture is, and as wide as the band renderer's tiles.
 constexpr int kAveragedPoints = 4096;
 
+std::unique_ptr<deep::Renderer> deep_renderer(const PictureSpec& spec, const deep::View* view) {
+  if (!view) return nullptr;
+  const int width = spec.width * spec.supersample, height = spec.height * spec.supersample;
+  if (!deep::renderable(*view, width, height))
+    batch_tool::refuse(batch_tool::kFailed, "the view is too deep for its pixels to be drawn at " +
+                                                std::to_string(width) + "x" + std::to_string(height) +
+                                                " points (neighbouring points must be 2^-40000, about 1e-12041, or more apart)");
+  return std::make_unique<deep::Renderer>(*view, width, height, spec.limit);
+}
+
 }  // namespace
 
-PictureBands::PictureBands(const PictureSpec& spec)
+PictureBands::PictureBands(const PictureSpec& spec, std::shared_ptr<const deep::View> deep)
     : spec_(spec),
       // Computed at n times the size, so that the corners stay the view's corners.
       print_{spec.x1, spec.y1, spec.x2, spec.y2, spec.width * spec.supersample,
              spec.height * spec.supersample, spec.limit},
+      deep_(deep_renderer(spec, deep.get())),
       entry_of_steps_(entries_of_steps(spec.limit, spec.style)),
       stride_(rgb() ? static_cast<size_t>(spec.width) * 3 : band_renderer::row_stride(spec.width)),
       band_rows_(rows_that_fit(stride_)) {}
@@ -25,14 +37,19 @@ int PictureBands::rows_that_fit(size_t stride) const {
   return static_cast<int>(std::clamp<size_t>(kBandBytes / stride, 1, band_renderer::kTileRows / spec_.supersample));
 }
 
+void PictureBands::compute_rect(int top, int rows, int left, int columns, uint8_t* entries, size_t stride) const {
+  if (deep_) deep_->compute_rect(top, rows, left, columns, entry_of_steps_.data(), entries, stride);
+  else band_renderer::compute_rect(print_, top, rows, left, columns, entry_of_steps_.data(), entries, stride);
+}
+
 void PictureBands::draw(int top, int rows, uint8_t* out) { draw(top, rows, 0, spec_.width, out, stride_); }
 
 void PictureBands::draw(int top, int rows, int left, int columns, uint8_t* out, size_t stride) {
   const int n = spec_.supersample;
   if (!rgb()) {
     for (int done = 0; done < rows; done += band_rows_)
-      band_renderer::compute_rect(print_, top + done, std::min(band_rows_, rows - done), left, columns,
-                                  entry_of_steps_.data(), out + static_cast<size_t>(done) * stride, stride);
+      compute_rect(top + done, std::min(band_rows_, rows - done), left, columns,
+                   out + static_cast<size_t>(done) * stride, stride);
     return;
   }
   const int rows_at_once = band_renderer::kTileRows / n, pixels_at_once = kAveragedPoints / n;
@@ -42,8 +59,7 @@ void PictureBands::draw(int top, int rows, int left, int columns, uint8_t* out, 
     for (int x = 0; x < columns; x += pixels_at_once) {
       const int pixels = std::min(pixels_at_once, columns - x);
       points_.resize(points_stride * count * n);
-      band_renderer::compute_rect(print_, (top + done) * n, count * n, (left + x) * n, pixels * n,
-                                  entry_of_steps_.data(), points_.data(), points_stride);
+      compute_rect((top + done) * n, count * n, (left + x) * n, pixels * n, points_.data(), points_stride);
       for (int r = 0; r < count; ++r)
         average(&points_[points_stride * r * n], points_stride, pixels, 1, n, spec_.palette,
                 out + (static_cast<size_t>(done) + r) * stride + static_cast<size_t>(x) * 3);

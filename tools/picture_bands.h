@@ -1,4 +1,5 @@
-// A view drawn as the batch tools draw it, a band of rows at a time: each pixel the palette
+// A view drawn as the batch tools draw it (in doubles, or a deep view by perturbation), a band
+// of rows at a time: each pixel the palette
 // entry of its point, or with supersampling the average colour of n x n points as 8-bit RGB.
 // Memory stays one band whatever the picture's size: the wider the rows, the fewer of them a
 // band has, down to one.
@@ -7,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "band_renderer.h"
+#include "deep_renderer.h"
 #include "png_writer.h"
 
 struct PictureSpec {
@@ -26,7 +29,9 @@ class PictureBands {
   // Bytes of a band at most, unless one row is more (it never is up to 1 048 576 pixels).
   static constexpr size_t kBandBytes = size_t{4} << 20;
 
-  explicit PictureBands(const PictureSpec& spec);
+  // With `deep`, that view is drawn by perturbation instead of x1 .. y2; one too deep to draw
+  // at the size ends the tool as failed.
+  explicit PictureBands(const PictureSpec& spec, std::shared_ptr<const deep::View> deep = nullptr);
 
   const PictureSpec& spec() const { return spec_; }
   bool rgb() const { return spec_.supersample > 1; }
@@ -44,8 +49,11 @@ class PictureBands {
   void draw(int top, int rows, int left, int columns, uint8_t* out, size_t stride);
 
  private:
+  void compute_rect(int top, int rows, int left, int columns, uint8_t* entries, size_t stride) const;
+
   PictureSpec spec_;
   band_renderer::Print print_;
+  std::unique_ptr<deep::Renderer> deep_;
   std::vector<uint8_t> entry_of_steps_;
   size_t stride_;
   int band_rows_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch_tool.h"
+#include "captura.h"
 #include "pgm_writer.h"
 #include "picture_bands.h"
 #include "pieces.h"
@@ -29,7 +30,7 @@ constexpr tool_options::Size kMinSize{16, 12}, kMaxSize{1048576, 1048576};
 
 const char* kUsage =
     "usage: cardiolux-render INPUT [-o OUT.png|OUT.dzi] [--size WxH] [--style 0|1]\n"
-    "                        [--pgm OUT.pgm] [--supersample N] [--piece I/K]\n"
+    "                        [--pgm OUT.pgm] [--supersample N] [--piece I/K] [--deep]\n"
     "       cardiolux-render --join -o OUT.png PIECE...\n"
     "  INPUT      a fractal slot file (fra/7.fra) or a PNG saved with Print Screen\n"
     "  -o         the PNG to write (default: INPUT's name with -WxH.png; - for the\n"
@@ -40,6 +41,9 @@ const char* kUsage =
     "  --pgm      also write the palette entry numbers as a binary PGM\n"
     "  --supersample  1 to 4: compute N x N points per pixel and average their colours\n"
     "             (an 8-bit RGB PNG then; without it a 4-bit PNG of the 16 entries)\n"
+    "  --deep     draw in high precision, every digit of the edges counting (the default for\n"
+    "             a file whose edges' lines are longer than the explorer reads); the PNG then\n"
+    "             carries the view with all its digits\n"
     "  --piece    only piece I of K of the print (bands of rows split by their estimated\n"
     "             cost), into -o PIECE: for many machines, then --join\n"
     "  --join     the PNG from all the pieces of one print, given in any order, their\n"
@@ -64,7 +68,7 @@ struct Options {
   tool_options::Size size{640, 480};
   int style = 1, supersample = 1;
   pieces::Piece piece;
-  bool join = false;
+  bool join = false, deep = false;
   std::vector<std::string> words;  // the words that are no option: the input, or the pieces
 };
 
@@ -87,6 +91,8 @@ Options parse_options(int argc, char** argv) {
       o.piece = pieces::piece_value(args.value(), kMaxPieces);
     } else if (arg == "--join") {
       o.join = true;
+    } else if (arg == "--deep") {
+      o.deep = true;
     } else if (args.is_option()) {
       args.refuse_unknown();
     } else {
@@ -148,7 +154,8 @@ void render_pyramid(const Options& o, const ValoresFractal& v, PictureBands& ban
 }
 
 // The rows piece o.piece takes: whole bands, split by the estimated cost of each band.
-png_io::PieceSpec piece_of(const Options& o, const ValoresFractal& v, const PictureBands& bands) {
+png_io::PieceSpec piece_of(const Options& o, const InputView& view, const PictureBands& bands) {
+  const ValoresFractal& v = view.v;
   const int height = o.size.height, band = bands.band_rows();
   const int count = (height + band - 1) / band;
   if (o.piece.count > count)
@@ -162,10 +169,11 @@ png_io::PieceSpec piece_of(const Options& o, const ValoresFractal& v, const Pict
     const int rows = std::min(band, height - top);
     const double y_top = v.y2 - static_cast<double>(top) * n * step;
     const double y_bottom = v.y2 - (static_cast<double>(top + rows) * n - 1) * step;
-    costs.push_back(pieces::sample_cost(v.x1, y_bottom, v.x2, y_top, v.limite, 32, 4) * rows / band);
+    // Doubles cannot sample a deep view: its bands count alike.
+    costs.push_back(view.deep ? rows : pieces::sample_cost(v.x1, y_bottom, v.x2, y_top, v.limite, 32, 4) * rows / band);
   }
   const std::vector<size_t> bounds = pieces::split(costs, o.piece.count);
-  const std::string identity = pieces::identity(texto_fractal(v) + "size=" + std::to_string(o.size.width) +
+  const std::string identity = pieces::identity(view_text(view) + "size=" + std::to_string(o.size.width) +
                                                 "x" + std::to_string(height) + " style=" +
                                                 std::to_string(o.style) + " supersample=" + std::to_string(n));
   return {identity, o.piece.index, o.piece.count, static_cast<int>(bounds[o.piece.index - 1]) * band,
@@ -178,21 +186,26 @@ void render(const Options& o) {
     if (!png_io::join_pieces(o.png, o.words, error)) refuse(kFailed, error);
     return;
   }
-  const ValoresFractal v = input_view(o.input);
+  const InputView view = input_view(o.input, o.deep);
+  const ValoresFractal& v = view.v;
   const int width = o.size.width, height = o.size.height;
   PictureBands bands({v.x1, v.y1, v.x2, v.y2, v.limite, width, height, o.supersample, o.style,
-                      generated_palette(v.paleta)});
+                      generated_palette(v.paleta)},
+                     view.deep);
+  // A deep print keeps its view, which no double can hold, so that it can be drawn again.
+  png_io::TextChunks text;
+  if (view.deep) text.push_back({captura::kClaveVista, view_text(view)});
   if (o.pyramid) return render_pyramid(o, v, bands);
   png_io::Writer png;
   int first = 0, end = height;
   if (o.piece.count) {
-    const png_io::PieceSpec piece = piece_of(o, v, bands);
+    const png_io::PieceSpec piece = piece_of(o, view, bands);
     png.make_piece(piece);
     first = piece.first_row;
     end = piece.end_row;
   }
-  const bool opened = bands.rgb() ? png.open_rgb(o.png, width, height, {}, error)
-                                  : png.open_indexed(o.png, width, height, bands.spec().palette, {}, error);
+  const bool opened = bands.rgb() ? png.open_rgb(o.png, width, height, text, error)
+                                  : png.open_indexed(o.png, width, height, bands.spec().palette, text, error);
   if (!opened) refuse(kFailed, error);
   PgmWriter pgm;
   if (!o.pgm.empty() && !pgm.open(o.pgm, width, height, error)) refuse(kFailed, error);

@@ -46,10 +46,16 @@ View Path::at(int frame) const {
   View v;
   x_.at(t, v.x1, v.x2);
   y_.at(t, v.y1, v.y2);
-  const double limit =
-      std::exp(std::log(from_.limit) + t * (std::log(to_.limit) - std::log(from_.limit)));
-  v.limit = std::max(1, static_cast<int>(std::lround(limit)));
+  v.limit = limit_at(from_.limit, to_.limit, frame, frames_);
   return v;
+}
+
+int limit_at(int from, int to, int frame, int frames) {
+  if (frame <= 0) return from;
+  if (frame >= frames - 1) return to;
+  const double t = static_cast<double>(frame) / (frames - 1);
+  const double limit = std::exp(std::log(from) + t * (std::log(to) - std::log(from)));
+  return std::max(1, static_cast<int>(std::lround(limit)));
 }
 
 bool resolvable(const View& v, int width, int height) {

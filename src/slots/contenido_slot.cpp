@@ -13,12 +13,7 @@
 
 #include "exstr.h"
 
-namespace {
-
-// atof as a C89 library converts: optional white space and sign, digits with at most one
-// point, an exponent only when digits follow its sign; no hex, no "inf" or "nan". Conversion
-// stops at the first character that cannot continue the number; none at all gives 0.
-double atof_c89(const char* s) {
+std::string numero_c89(const char* s) {
   while (std::isspace(static_cast<unsigned char>(*s))) ++s;
   const char* const inicio = s;
   if (*s == '-' || *s == '+') ++s;
@@ -26,7 +21,7 @@ double atof_c89(const char* s) {
   for (; std::isdigit(static_cast<unsigned char>(*s)); ++s) cifras = true;
   if (*s == '.')
     for (++s; std::isdigit(static_cast<unsigned char>(*s)); ++s) cifras = true;
-  if (!cifras) return 0;
+  if (!cifras) return "";
   if (*s == 'e' || *s == 'E') {
     const char* e = s + 1;
     if (*e == '-' || *e == '+') ++e;
@@ -35,8 +30,15 @@ double atof_c89(const char* s) {
       while (std::isdigit(static_cast<unsigned char>(*s))) ++s;
     }
   }
-  // What is left is plain decimal, which strtod rounds correctly.
-  return std::strtod(std::string(inicio, s).c_str(), nullptr);
+  return std::string(inicio, s);
+}
+
+namespace {
+
+// atof as a C89 library converts; what it reads is plain decimal, which strtod rounds correctly.
+double atof_c89(const char* s) {
+  const std::string numero = numero_c89(s);
+  return numero.empty() ? 0 : std::strtod(numero.c_str(), nullptr);
 }
 
 // atol narrowed to signed 16 bits: the low 16 bits of the written number, however long.

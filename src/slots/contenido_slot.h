@@ -27,6 +27,12 @@ bool leer_paleta(const std::string& bytes, ValoresPaleta& v);
 bool leer_fractal(TextoDos& archivo, ValoresFractal& v);
 bool leer_fractal(const std::string& bytes, ValoresFractal& v);
 
+// The number at the start of `s` as a C89 atof reads it: optional white space (left out) and
+// sign, digits with at most one point, an exponent only when digits follow its sign; no hex, no
+// "inf" or "nan". It stops at the first character that cannot continue the number; "" when
+// there is none, which atof reads as 0.
+std::string numero_c89(const char* s);
+
 // The file as the explorer writes it, CR-LF line ends.
 std::string texto_paleta(const ValoresPaleta& v);
 std::string texto_fractal(const ValoresFractal& v);

@@ -1,0 +1,80 @@
+#include "bilinear_table.h"
+
+#include <algorithm>
+
+namespace deep {
+namespace {
+
+FloatExp size_of(const FloatExp& x, const FloatExp& y) { return sqrt(x * x + y * y); }
+
+Bilinear with_radius(Bilinear b, const FloatExp& radius) {
+  b.radius = radius;
+  b.radius_squared = (radius * radius).to_double();
+  return b;
+}
+
+// One step from m: A = 2 Z, B = 1, valid while |dz| <= 2^-53 |Z| (then |dz|^2 <= 2^-54 |2 Z dz|)
+// and while z = Z + dz cannot escape there: |dz| (2 |Z| + 1) below the margin 4 - |Z|^2.
+Bilinear single_step(const ReferenceOrbit& orbit, int m) {
+  Bilinear b;
+  b.ax = FloatExp::of(2 * orbit.x[m]);
+  b.ay = FloatExp::of(2 * orbit.y[m]);
+  b.bx = FloatExp::of(1);
+  b.steps = 1;
+  const FloatExp z = size_of(FloatExp::of(orbit.x[m]), FloatExp::of(orbit.y[m]));
+  const FloatExp linear = z * 0x1p-53;
+  const FloatExp inside = FloatExp::of(orbit.margin[m] * 0.5) / (z * 2 + FloatExp::of(1));
+  return with_radius(b, smaller(inside, linear) ? inside : linear);
+}
+
+// x, then y.
+Bilinear merged(const Bilinear& x, const Bilinear& y, const FloatExp& dc_max) {
+  Bilinear b;
+  b.ax = y.ax * x.ax - y.ay * x.ay;
+  b.ay = y.ax * x.ay + y.ay * x.ax;
+  b.bx = y.ax * x.bx - y.ay * x.by + y.bx;
+  b.by = y.ax * x.by + y.ay * x.bx + y.by;
+  b.steps = x.steps + y.steps;
+  // After x, |dz| is at most |A_x| |dz| + |B_x| dc_max, which must be within y's radius.
+  FloatExp radius = x.radius;
+  const FloatExp a_x = size_of(x.ax, x.ay);
+  const FloatExp room = y.radius - size_of(x.bx, x.by) * dc_max;
+  if (room.m <= 0) radius = FloatExp{};
+  else if (a_x.m != 0 && smaller(room / a_x, radius)) radius = room / a_x;
+  return with_radius(b, radius);
+}
+
+}  // namespace
+
+BilinearTable::BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max) {
+  std::vector<Bilinear> level;
+  for (int m = 1; m < orbit.last(); ++m) level.push_back(single_step(orbit, m));
+  while (!level.empty()) {
+    levels_.push_back(level);
+    std::vector<Bilinear> up;
+    for (size_t k = 0; k + 1 < level.size(); k += 2) up.push_back(merged(level[k], level[k + 1], dc_max));
+    level.swap(up);
+  }
+}
+
+template <class Fits>
+const Bilinear* BilinearTable::find(int m, int most, const Fits& fits) const {
+  if (m < 1) return nullptr;
+  for (int j = static_cast<int>(levels_.size()) - 1; j >= 0; --j) {
+    const int size = 1 << j;
+    if ((m - 1) % size != 0 || size > most) continue;
+    const size_t k = static_cast<size_t>((m - 1) >> j);
+    if (k < levels_[j].size() && fits(levels_[j][k])) return &levels_[j][k];
+  }
+  return nullptr;
+}
+
+const Bilinear* BilinearTable::longest(int m, double size_squared, int most) const {
+  return find(m, most, [&](const Bilinear& b) { return size_squared < b.radius_squared; });
+}
+
+const Bilinear* BilinearTable::longest(int m, const FloatExp& size_squared, int most) const {
+  return find(m, most, [&](const Bilinear& b) { return smaller(size_squared, b.radius * b.radius); });
+}
+
+}  // namespace deep

@@ -1,0 +1,34 @@
+#include "reference_orbit.h"
+
+namespace deep {
+
+ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit) {
+  const long bits = cx.bits();
+  BigFloat x(bits), y(bits), xx(bits), yy(bits), xy(bits), sum(bits);
+  mpfr_set_zero(x.get(), 1);
+  mpfr_set_zero(y.get(), 1);
+  ReferenceOrbit orbit;
+  orbit.x.push_back(0);
+  orbit.y.push_back(0);
+  orbit.margin.push_back(4);
+  for (int step = 1; step <= limit; ++step) {
+    mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+    mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+    mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
+    mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
+    mpfr_add(x.get(), x.get(), cx.get(), MPFR_RNDN);
+    mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
+    mpfr_add(y.get(), y.get(), cy.get(), MPFR_RNDN);
+    orbit.x.push_back(x.to_double());
+    orbit.y.push_back(y.to_double());
+    mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+    mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+    mpfr_add(sum.get(), xx.get(), yy.get(), MPFR_RNDN);
+    mpfr_ui_sub(xx.get(), 4, sum.get(), MPFR_RNDN);
+    orbit.margin.push_back(xx.to_double());
+    if (mpfr_cmp_ui(sum.get(), 4) >= 0) break;
+  }
+  return orbit;
+}
+
+}  // namespace deep

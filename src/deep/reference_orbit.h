@@ -1,0 +1,24 @@
+// The orbit of one point in high precision, z(0) = 0 up to its escape or the limit, each z
+// rounded to doubles: the orbit every pixel of a deep picture is computed as a delta around.
+#pragma once
+
+#include <vector>
+
+#include "big_float.h"
+
+namespace deep {
+
+struct ReferenceOrbit {
+  std::vector<double> x, y;  // z(0) .. z(last), last the step of the escape or the limit
+  // 4 - |z|^2 at each step, from the orbit in high precision: a pixel's sum is then
+  // |z + dz|^2 = 4 - margin + 2 (x dx + y dy) + |dz|^2, whose test against 4 keeps the digits
+  // of a z that comes within far less than a double's rounding of the escape.
+  std::vector<double> margin;
+  int last() const { return static_cast<int>(x.size()) - 1; }
+};
+
+// The explorer's iteration at the precision of cx: x' = x x - y y + cx, y' = x y 2 + cy, until
+// x x + y y >= 4 or step `limit`.
+ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit);
+
+}  // namespace deep
