@@ -127,11 +127,16 @@ bool Writer::write_rows(const uint8_t* rows, int count, std::string& error) {
 
 bool Writer::write_band(std::vector<uint8_t>& band, int count, size_t stride, std::string& error) {
   if (failed_ || count < 0 || rows_ + count > end_row()) return fail(error);
+  if (count == 0) return true;
   rows_ += count;
   auto next = std::make_unique<Band>();
   next->input.swap(band);
   next->rows = count;
   next->stride = stride;
+  // Every band goes to be compressed at once, the last one too rather than when finish() is
+  // called, which is what a print's last moments waited for; the picture's last (not that of
+  // a piece before the end) closes the stream.
+  next->last = rows_ == height_;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!spare_.empty()) {
@@ -140,8 +145,7 @@ bool Writer::write_band(std::vector<uint8_t>& band, int count, size_t stride, st
     }
   }
   band.resize(next->input.size());
-  if (pending_) submit(std::move(pending_));
-  pending_ = std::move(next);
+  submit(std::move(next));
   if (!write_ready(false)) return fail(error);
   return true;
 }
@@ -149,18 +153,20 @@ bool Writer::write_band(std::vector<uint8_t>& band, int count, size_t stride, st
 // A filter byte before each row: none for a palette picture (what those compress best with),
 // Sub for RGB (each byte less the one of the pixel to its left).
 std::vector<uint8_t> Writer::filter(const Band& band) const {
-  std::vector<uint8_t> out;
   const size_t row_bytes = indexed_ ? static_cast<size_t>(width_ + 1) / 2 : static_cast<size_t>(width_) * 3;
-  out.reserve(band.rows * (row_bytes + 1));
+  std::vector<uint8_t> out(band.rows * (row_bytes + 1));
+  uint8_t* o = out.data();
   for (int r = 0; r < band.rows; ++r) {
     const uint8_t* in = band.input.data() + r * band.stride;
     if (indexed_) {
-      out.push_back(0);
-      for (int x = 0; x < width_; x += 2)
-        out.push_back(static_cast<uint8_t>((in[x] & 15) << 4 | (x + 1 < width_ ? in[x + 1] & 15 : 0)));
+      *o++ = 0;
+      int x = 0;
+      for (; x + 1 < width_; x += 2) *o++ = static_cast<uint8_t>((in[x] & 15) << 4 | (in[x + 1] & 15));
+      if (x < width_) *o++ = static_cast<uint8_t>((in[x] & 15) << 4);
     } else {
-      out.push_back(1);
-      for (size_t i = 0; i < row_bytes; ++i) out.push_back(static_cast<uint8_t>(in[i] - (i >= 3 ? in[i - 3] : 0)));
+      *o++ = 1;
+      for (size_t i = 0; i < row_bytes; ++i) o[i] = static_cast<uint8_t>(in[i] - (i >= 3 ? in[i - 3] : 0));
+      o += row_bytes;
     }
   }
   return out;
@@ -245,9 +251,11 @@ bool Writer::write_ready(bool wait_for_one) {
 
 bool Writer::finish(std::string& error) {
   if (failed_ || rows_ != end_row()) return fail(error);
-  if (!pending_) pending_ = std::make_unique<Band>();  // no rows at all
-  pending_->last = end_row() == height_;
-  submit(std::move(pending_));
+  if (rows_ == 0) {  // no rows at all: an empty band closes the stream
+    auto empty = std::make_unique<Band>();
+    empty->last = true;
+    submit(std::move(empty));
+  }
   while (bands_waiting() > 0 && write_ready(true)) {
   }
   stop_threads();

@@ -81,7 +81,6 @@ class Writer {
   bool indexed_ = false;
   int width_ = 0, height_ = 0, rows_ = 0;
   PieceSpec piece_;
-  std::unique_ptr<Band> pending_;  // the latest band, handed on once it is known not to be last
   std::vector<std::vector<uint8_t>> spare_;  // storage of bands already filtered
   uint32_t adler_ = 1;             // of every filtered byte written so far
   uint64_t filtered_length_ = 0;   // their count

@@ -27,7 +27,9 @@ for variant in threads single; do
   cp "$out/cmake-$variant"/cardiolux.{js,wasm} "$out/$variant/"
   [[ -f "$out/cmake-$variant/cardiolux.worker.js" ]] && cp "$out/cmake-$variant/cardiolux.worker.js" "$out/$variant/"
 done
-cp "$root/web/index.html" "$root/web/manifest.webmanifest" "$out/"
+# The renderer's timings (bench.html), on the threaded build.
+cp "$out/cmake-threads"/cardiolux-bench.{js,wasm,worker.js} "$out/threads/"
+cp "$root/web/index.html" "$root/web/bench.html" "$root/web/manifest.webmanifest" "$out/"
 for script in "$root/web/"*.js; do
   [[ $script == */service_worker.js ]] || cp "$script" "$out/"
 done
@@ -41,6 +43,6 @@ for size in 32 192 512; do
     -o "$out/icon-$size.png" >/dev/null
 done
 python3 "$root/web/finish_site.py" "$out" "$root/web/service_worker.js"
-echo "The page is in $out (index.html, threads/, single/)."
+echo "The page is in $out (index.html, bench.html, threads/, single/)."
 $build_only && exit 0
 exec python3 "$root/web/serve.py" "$out" "$port"

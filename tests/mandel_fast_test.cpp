@@ -199,4 +199,20 @@ TEST_F(MandelFast, AKernelNamedInVainIsSaidOnceWithTheKernelsThereAre) {
   EXPECT_NE(said.find("available here: " + here + ")"), std::string::npos) << said;
 }
 
+#if defined(__x86_64__)
+// Our own CPUID and XGETBV reading against the compiler's run-time library, which asks the
+// same of the processor and the operating system by a code of its own; the widest kernel
+// they allow is the automatic choice.
+TEST_F(MandelFast, TheWidestKernelIsTheOneTheProcessorAndSystemAllow) {
+  const MandelKernelEntry* avx512 = mandel_kernel_named("avx512");
+  ASSERT_NE(avx512, nullptr);
+  EXPECT_EQ(avx512->available(), __builtin_cpu_supports("avx512f") != 0);
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const char* const widest = avx512->available() ? "avx512" : avx2 ? "avx2" : "sse2";
+  unsetenv("CARDIOLUX_KERNEL");
+  unsetenv("CARDIOLUX_SCALAR");
+  EXPECT_STREQ(mandel_kernel_in_use().name, widest);
+}
+#endif
+
 }  // namespace

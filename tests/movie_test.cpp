@@ -362,8 +362,12 @@ TEST(Movie, RotateTurnsThePaletteOneEntryEvery450Milliseconds) {
 }
 
 TEST(Movie, VideosHoldEveryFrameInTheirColours) {
-  struct Case { const char* out; const char* codec; };
-  const Case cases[] = {{"movie.mp4", "h264"}, {"movie.webm", "vp9"}, {"movie.ts", "h264"}};
+  struct Case { const char *out, *more, *codec; };
+  const Case cases[] = {{"movie.mp4", "", "h264"},
+                        {"movie.webm", "", "vp9"},
+                        {"movie.ts", "", "h264"},
+                        {"fastest.mp4", " --preset ultrafast", "h264"},
+                        {"slowest.ts", " --preset medium", "h264"}};
   files::TempDir dir;
   write_views(dir);
   const std::string options = "from.fra to.fra --frames 12 --size 64x48";
@@ -372,7 +376,7 @@ TEST(Movie, VideosHoldEveryFrameInTheirColours) {
   ASSERT_TRUE(read_png(dir / ("frames/" + frame_name(0)), first));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
-    const ToolRun r = movie(dir, options + " -o " + c.out);
+    const ToolRun r = movie(dir, options + " -o " + c.out + c.more);
     ASSERT_EQ(r.status, 0) << r.err;
     DecodedVideo v;
     ASSERT_TRUE(decode_video(dir / c.out, v));
@@ -449,6 +453,11 @@ TEST(Movie, BadInputsAndOptionsAreRefusedAndLeaveNothing) {
       {"from.fra to.fra -o out.mp4 --style 2", 2},
       {"from.fra to.fra -o out.mp4 --supersample 5", 2},
       {"from.fra to.fra -o out.mp4 --threads 0", 2},
+      {"from.fra to.fra -o out.mp4 --preset slow", 2},
+      {"from.fra to.fra -o out.mp4 --preset", 2},
+      {"from.fra to.fra -o out.webm --preset fast", 2},
+      {"from.fra to.fra -o out/ --preset fast", 2},
+      {"from.fra to.fra --compute-only --preset fast", 2},
       {"from.fra to.fra --compute-only -o out.mp4", 2},
       {"from.fra to.fra", 2},
       {"from.fra -o out.mp4", 2},

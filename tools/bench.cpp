@@ -9,12 +9,16 @@
 
 #include "band_renderer.h"
 #include "column_pool.h"
+#if defined(CARDIOLUX_DEEP_VIEWS)
 #include "deep_renderer.h"
+#endif
 #include "fractal.h"
 #include "graficos.h"
 #include "headless.h"
 #include "mandel.h"
+#if defined(CARDIOLUX_DEEP_VIEWS)
 #include "view_input.h"
+#endif
 
 namespace {
 
@@ -84,7 +88,9 @@ bool parse(int argc, char** argv, Options& o) {
     bool ok = true;
     if (a == "--view") ok = o.have_view = parse_view(v, o.view);
     else if (a == "--limit") ok = parse_int(v, o.limit);
+#if defined(CARDIOLUX_DEEP_VIEWS)
     else if (a == "--deep") o.deep_file = v;
+#endif
     else if (a == "--mode") ok = (o.metodo = !std::strcmp(v, "progressive") ? 0 : !std::strcmp(v, "direct") ? 1 : -1) >= 0;
     else if (a == "--style") ok = parse_int(v, o.style) && (o.style == 0 || o.style == 1);
     else if (a == "--threads") ok = parse_int(v, o.threads) && o.threads >= 1;
@@ -104,6 +110,8 @@ double median_of(std::vector<double> ms) {
   return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
 }
 
+#if defined(CARDIOLUX_DEEP_VIEWS)
+// Deep views are the desktop's: the page's build has no MPFR.
 int bench_deep(const Options& o) {
   InputView view;
   std::string error;
@@ -142,6 +150,7 @@ int bench_deep(const Options& o) {
               needed ? static_cast<double>(computed) / needed : 0.0, mandel_threads());
   return 0;
 }
+#endif
 
 void set_view(const Options& o, int limit) {
   gf_x1 = o.view[0];
@@ -159,7 +168,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+#if defined(CARDIOLUX_DEEP_VIEWS)
   if (!o.deep_file.empty()) return bench_deep(o);
+#endif
   headless::start({});
   cargar_valores_iniciales();
   if (InicializarGraficos() != 1) return 1;

@@ -52,8 +52,8 @@ constexpr std::chrono::milliseconds kStopCheck{50};
 const char* kUsage =
     "usage: cardiolux-movie FROM TO -o OUT [--seconds S | --frames N] [--fps F] [--size WxH]\n"
     "                       [--style 0|1] [--rotate] [--piece I/K | --range A-B]\n"
-    "                       [--supersample N] [--threads T] [--compute-only] [--deep]\n"
-    "                       [--resume]\n"
+    "                       [--supersample N] [--threads T] [--preset P] [--compute-only]\n"
+    "                       [--deep] [--resume]\n"
     "       cardiolux-movie --join -o OUT PIECE...\n"
     "  FROM, TO   fractal slot files (fra/7.fra) or PNGs saved with Print Screen: the first\n"
     "             and the last frame\n"
@@ -71,6 +71,8 @@ const char* kUsage =
     "             frames copied without encoding\n"
     "  --supersample  1 to 4: compute N x N points per pixel and average their colours\n"
     "  --threads  computing threads (default one per processor)\n"
+    "  --preset   H.264's speed: ultrafast, superfast, veryfast (default), faster, fast or\n"
+    "             medium; the slower, the smaller the file for the same quality\n"
     "  --compute-only  compute the frames and write nothing (to time the renderer)\n"
     "  --deep     read both views in high precision (the default for a file whose edges' lines\n"
     "             are longer than the explorer reads): frames are drawn in doubles while they\n"
@@ -90,6 +92,8 @@ struct Options {
   Output output = Output::none;
   VideoWriter::Container container = VideoWriter::Container::mp4;
   int width = 640, height = 480, style = 1, supersample = 1, fps = 30, threads = 0;
+  std::string preset = VideoWriter::kDefaultPreset;
+  bool preset_given = false;
   double seconds = 10;
   bool seconds_given = false, rotate = false, compute_only = false, deep = false, resume = false;
   long frames = 0;           // the whole movie's
@@ -146,6 +150,11 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--range") {
       range = args.value();
       if (range.empty()) refuse(kBadOption, "bad range '': A-B, frames counted from 0");
+    } else if (arg == "--preset") {
+      o.preset = args.value();
+      o.preset_given = true;
+      if (!VideoWriter::preset_known(o.preset))
+        refuse(kBadOption, "bad preset '" + o.preset + "': " + VideoWriter::preset_names());
     } else if (arg == "--piece") {
       o.piece = pieces::piece_value(args.value(), kMaxFrames);
     } else if (arg == "--join") {
@@ -203,15 +212,21 @@ Options parse_options(int argc, char** argv) {
     o.last = b;
   }
 
+  // The preset is the H.264 encoder's: refused where no H.264 is written.
+  const auto no_preset = [&] {
+    if (o.preset_given) refuse(kBadOption, "--preset is H.264's: for .mp4, .mkv and .ts");
+  };
   if (o.compute_only) {
     if (!o.out.empty()) refuse(kBadOption, "--compute-only writes nothing: no -o with it");
     if (o.resume) refuse(kBadOption, "--resume continues a folder of frames: -o DIR/");
+    no_preset();
     return o;
   }
   if (o.out.empty()) refuse(kBadOption, "no output: -o OUT.mp4, OUT.mkv, OUT.webm, OUT.ts or DIR/ (see --help)");
   if (o.resume && o.out.back() != '/') refuse(kBadOption, "--resume continues a folder of frames: -o DIR/");
   if (o.out.back() == '/') {
     o.output = Output::frames;
+    no_preset();
     // A frame must not replace an input: only one with a frame's name can.
     for (const std::string& input : {o.from, o.to}) {
       const std::string name = std::filesystem::path(input).filename().string();
@@ -226,6 +241,7 @@ Options parse_options(int argc, char** argv) {
   o.output = Output::video;
   if (!VideoWriter::container_of(o.out, o.container))
     refuse(kBadOption, "cannot tell the format of '" + o.out + "': .mp4, .mkv, .webm, .ts or DIR/");
+  if (o.container == VideoWriter::Container::webm) no_preset();
   if (!VideoWriter::encoder_for(o.container))
     refuse(kBadOption, o.out + ": this FFmpeg has no encoder for it");
   if (o.width % 2 || o.height % 2)
@@ -324,7 +340,8 @@ class VideoSink : public Sink {
  public:
   VideoSink(const Options& o, const std::string& label) : o_(o) {
     std::string error;
-    if (!video_.open(o.out, {o.container, o.width, o.height, o.fps, o.first, o.piece.count > 0, label}, error))
+    if (!video_.open(o.out, {o.container, o.width, o.height, o.fps, o.first, o.piece.count > 0, label, o.preset},
+                     error))
       refuse(kFailed, error);
   }
   bool write(Frame& f, std::string& error) override {

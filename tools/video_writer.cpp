@@ -1,6 +1,7 @@
 #include "video_writer.h"
 
 #include <algorithm>
+#include <iterator>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,8 +12,25 @@ extern "C" {
 
 namespace {
 
-// Threads of the encoders: fixed, as the bytes of a movie depend on them.
+// Threads of the encoders: fixed, as the bytes of a movie depend on them, and so does its
+// memory (x264 would run one and a half per processor, each holding frames of its own).
 constexpr int kEncoderThreads = 4;
+
+// x264's presets, each with the frames its look-ahead may hold: the preset's own up to
+// veryfast, 10 above it, where 20 to 40 frames of 720p took the movie past 250 MB. The
+// slower presets' extra reference frames would take it further, so they are not offered.
+struct Preset {
+  const char* name;
+  int lookahead;
+};
+constexpr Preset kPresets[] = {{"ultrafast", 0}, {"superfast", 0}, {"veryfast", 10},
+                               {"faster", 10},   {"fast", 10},      {"medium", 10}};
+
+const Preset* find_preset(const std::string& name) {
+  for (const Preset& p : kPresets)
+    if (name == p.name) return &p;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -53,6 +71,15 @@ void VideoWriter::set_muxing(Container c, int fps, bool seekable, AVDictionary**
   // A pipe cannot be gone back into: MP4 then comes in fragments, each announced up front.
   if (!seekable) av_dict_set(options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
 }
+
+std::string VideoWriter::preset_names() {
+  std::string names;
+  const int n = static_cast<int>(std::size(kPresets));
+  for (int i = 0; i < n; ++i) names += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + kPresets[i].name;
+  return names;
+}
+
+bool VideoWriter::preset_known(const std::string& name) { return find_preset(name) != nullptr; }
 
 const char* VideoWriter::encoder_for(Container c) {
   const char* const names[] = {c == Container::webm ? "libvpx-vp9" : "libx264",
@@ -124,9 +151,15 @@ bool VideoWriter::open(const std::string& path, const Settings& settings, std::s
     av_dict_set(&options, "deadline", "realtime", 0);
     av_dict_set(&options, "cpu-used", "6", 0);
     av_dict_set(&options, "row-mt", "1", 0);
+    // Each frame coded as it comes: libvpx's 25 frames of lag held 60 MB more at 720p for a
+    // file no smaller.
+    av_dict_set(&options, "lag-in-frames", "0", 0);
   } else {
-    av_dict_set(&options, "preset", "medium", 0);
+    const Preset* p = find_preset(settings.preset);
+    if (!p) return fail("no H.264 preset '" + settings.preset + "'", 0, error);
+    av_dict_set(&options, "preset", p->name, 0);
     av_dict_set(&options, "crf", "18", 0);
+    av_dict_set_int(&options, "rc-lookahead", p->lookahead, 0);
     // x264 would pick its slicing and look-ahead threads from the processor otherwise.
     av_dict_set(&options, "x264-params", "sliced-threads=0:lookahead-threads=1", 0);
   }

@@ -34,6 +34,11 @@ class VideoWriter {
   static void set_muxing(Container c, int fps, bool seekable, struct AVDictionary** options);
   // The encoder that container gets, or null when this FFmpeg has none.
   static const char* encoder_for(Container c);
+  // H.264's speed presets offered, fastest first, as "a, b or c", and whether `name` is one.
+  // The default keeps the encoding within a quarter of a deep zoom's processor time.
+  static constexpr const char* kDefaultPreset = "veryfast";
+  static std::string preset_names();
+  static bool preset_known(const std::string& name);
 
   VideoWriter() = default;
   VideoWriter(const VideoWriter&) = delete;
@@ -46,6 +51,7 @@ class VideoWriter {
     int64_t first_frame = 0;  // its timestamp in frames in MPEG-TS: a piece's place in the movie
     bool in_order = false;    // frames coded in the order shown (no B-frames), as pieces are
     std::string label;        // into the container's label_key tag, when not empty
+    std::string preset = kDefaultPreset;  // H.264's, one preset_known
   };
   bool open(const std::string& path, const Settings& settings, std::string& error);
   // One frame of 8-bit RGB, rows `stride` bytes apart.

@@ -1,5 +1,6 @@
 # The Emscripten build's own options, flags and link options, read by CMakeLists.txt before
-# the targets (`emcmake cmake -DCARDIOLUX_WEB_THREADS=ON|OFF`); it builds only the explorer.
+# the targets (`emcmake cmake -DCARDIOLUX_WEB_THREADS=ON|OFF`); it builds the explorer, and
+# with threads cardiolux-bench for bench.html.
 # With threads the program runs in a worker and the column pool's workers run (the page must be
 # cross-origin isolated); without, one thread hands control back to the page (ASYNCIFY).
 option(CARDIOLUX_WEB_THREADS "Build the threaded page" ON)
@@ -18,7 +19,8 @@ else()
                    -sINITIAL_MEMORY=67108864)
 endif()
 
+add_link_options(-sENVIRONMENT=web,worker)
 # The page's program: its file system kept in the browser's storage, and what page.js calls.
-add_link_options(-lidbfs.js -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web,worker
+set(CARDIOLUX_PAGE_LINK_OPTIONS -lidbfs.js -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString','stringToUTF8','lengthBytesUTF8','addRunDependency','removeRunDependency']"
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_cardiolux_key_press','_cardiolux_cp437','_cardiolux_key_signal','_cardiolux_legend']")

@@ -66,9 +66,13 @@ struct Columns {
   int capacity = 0;  // columns laid out
   int stride = 0;    // entries per column and array
   size_t allocated = 0;  // entries per array
-  std::vector<double> doubles;
-  std::vector<int32_t> rows;
-  std::vector<MandelEscape> escapes;
+  // Left unset when allocated: every entry a kernel uses is written before it is read (what a
+  // vector loads past a column's last point is masked out), so the pages are first touched by
+  // the workers that compute their columns, in parallel, not all zeroed by one thread at the
+  // start of a job; for a print's first band that was most of its start-up.
+  std::unique_ptr<double[]> doubles;
+  std::unique_ptr<int32_t[]> rows;
+  std::unique_ptr<MandelEscape[]> escapes;
   std::vector<MandelColumn> cols;
   // A line of its own per column: neighbouring columns finish on different cores at once.
   struct alignas(64) Progress {
@@ -89,9 +93,9 @@ struct Columns {
     const size_t per = static_cast<size_t>(need_stride), points = per * columns;
     if (points > allocated) {
       allocated = points;
-      doubles.assign(points * 4 + 8, 0.0);
-      rows.assign(points, 0);
-      escapes.assign(points, MandelEscape{0, 0});
+      doubles.reset(new double[points * 4 + 8]);
+      rows.reset(new int32_t[points]);
+      escapes.reset(new MandelEscape[points]);
     }
     if (columns > progress_capacity) {
       cols.assign(columns, MandelColumn{});
@@ -102,7 +106,7 @@ struct Columns {
     stride = need_stride;
     // Arrays on whole cache lines: a vector load never straddles two, and neighbouring columns,
     // computed on different cores, share none.
-    double* d = doubles.data();
+    double* d = doubles.get();
     d += (64 - reinterpret_cast<uintptr_t>(d) % 64) % 64 / sizeof(double);
     for (int k = 0; k < columns; ++k) {
       MandelColumn& c = cols[k];
@@ -111,7 +115,7 @@ struct Columns {
       c.y = base + per;
       c.cycle_x = base + 2 * per;
       c.cycle_y = base + 3 * per;
-      c.row = rows.data() + per * k;
+      c.row = rows.get() + per * k;
     }
   }
 };
@@ -160,7 +164,7 @@ class Pool {
     while (!ready() && run_next_task(keep_alive)) {
     }
     await(ready, keep_alive);
-    return {data_.escapes.data() + static_cast<size_t>(data_.stride) * k,
+    return {data_.escapes.get() + static_cast<size_t>(data_.stride) * k,
             data_.progress[k].published.load(std::memory_order_acquire)};
   }
 
@@ -174,7 +178,7 @@ class Pool {
   uint64_t useful_iterations() const {
     uint64_t sum = 0;
     for (int k = 0; k < grid_.columns; ++k) {
-      const MandelEscape* e = data_.escapes.data() + static_cast<size_t>(data_.stride) * k;
+      const MandelEscape* e = data_.escapes.get() + static_cast<size_t>(data_.stride) * k;
       const int n = data_.progress[k].published.load();
       for (int i = 0; i < n; ++i) sum += static_cast<uint64_t>(std::min(e[i].steps, last_));
       sum += static_cast<uint64_t>(grid_.rows - n) * static_cast<uint64_t>(last_);
@@ -232,7 +236,7 @@ class Pool {
     data_.progress[k].published.store(data_.progress[k].found, std::memory_order_release);
     // Before the column counts as done, so that whoever waits for it finds the sink's work done.
     if (sink_.put && stage + 1 == stages_)
-      sink_.put(sink_.context, k, data_.escapes.data() + static_cast<size_t>(data_.stride) * k,
+      sink_.put(sink_.context, k, data_.escapes.get() + static_cast<size_t>(data_.stride) * k,
                 data_.progress[k].found);
     data_.progress[k].stages_done.store(stage + 1);
     if (waiters_.load() > 0) {
@@ -244,7 +248,7 @@ class Pool {
 
   bool run_stage(int stage, int k, column_pool::KeepAlive keep_alive) {
     MandelColumn& col = data_.cols[k];
-    MandelEscape* out = data_.escapes.data() + static_cast<size_t>(data_.stride) * k;
+    MandelEscape* out = data_.escapes.get() + static_cast<size_t>(data_.stride) * k;
     const int from = stage == 0 ? 0 : stage_end_[stage - 1];
     const int to = stage_end_[stage];
     if (stage == 0) {

@@ -9,11 +9,13 @@ namespace {
 
 struct Avx2 {
   using D = __m256d;
+  using M = D;  // a test's lanes: all ones or all zeros
   static constexpr int kLanes = 4;
   static D load(const double* p) { return _mm256_loadu_pd(p); }
   static void store(double* p, D v) { _mm256_storeu_pd(p, v); }
   static D set1(double v) { return _mm256_set1_pd(v); }
   static D zero() { return _mm256_setzero_pd(); }
+  static M none() { return _mm256_setzero_pd(); }
   static D add(D a, D b) { return _mm256_add_pd(a, b); }
   static D sub(D a, D b) { return _mm256_sub_pd(a, b); }
   static D mul(D a, D b) { return _mm256_mul_pd(a, b); }

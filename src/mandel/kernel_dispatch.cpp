@@ -10,9 +10,33 @@
 
 #include "kernels.h"
 
+#if defined(CARDIOLUX_AVX512_KERNEL)
+#include <cpuid.h>
+#endif
+
 namespace {
 
 bool always() { return true; }
+
+#if defined(CARDIOLUX_AVX512_KERNEL)
+// AVX-512F in the processor, and the operating system saving what it adds to a thread's state
+// (the mask registers and all 32 ZMM registers whole) besides the SSE and AVX state. Asked
+// once: neither changes while the program runs.
+bool avx512_usable() {
+  static const bool usable = [] {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    __cpuid_count(7, 0, a, b, c, d);
+    if (!(b & bit_AVX512F)) return false;
+    unsigned lo, hi;
+    asm("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    constexpr unsigned kSseAvxOpmaskZmm = 0x02 | 0x04 | 0x20 | 0x40 | 0x80;
+    return (lo & kSseAvxOpmaskZmm) == kSseAvxOpmaskZmm;
+  }();
+  return usable;
+}
+#endif
 
 // From the plain iteration to the widest vectors; the order is the automatic choice's
 // preference, last first. A row stands under the condition its kernel's file is built on.
@@ -23,6 +47,9 @@ constexpr MandelKernelEntry kKernels[] = {
 #endif
 #if defined(__x86_64__)
     {"avx2", [] { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }, mandel_kernel_avx2},
+#endif
+#if defined(CARDIOLUX_AVX512_KERNEL)
+    {"avx512", avx512_usable, mandel_kernel_avx512},
 #endif
 };
 

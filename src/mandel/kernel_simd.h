@@ -7,7 +7,12 @@
 // block where that sum reached 4, the block is run again step by step from the z saved at its
 // start, with the very same operations, to find the exact step. A lane whose point left is set
 // to NaN, which never passes a test again.
+//
+// `V::D` holds the lanes' doubles and `V::M` a test's answer per lane: a vector of all-ones
+// lanes on SSE2 and AVX2, a mask register on AVX-512.
 #pragma once
+
+#include <cstdint>
 
 #include "kernels.h"
 
@@ -75,13 +80,14 @@ template <class V, int U>
 int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
               bool detect_cycles, int& kept) {
   using D = typename V::D;
+  using M = typename V::M;
   constexpr int L = V::kLanes, G = U * L;
   const D cx = V::set1(col.cx);
   const D four = V::set1(4.0);
   const D nan = V::set1(__builtin_nan(""));
 
   const int real = col.count - base;
-  unsigned live = real >= G ? (1u << G) - 1 : (1u << real) - 1;
+  uint64_t live = (uint64_t{1} << (real >= G ? G : real)) - 1;
   int32_t rows[G];
   if (col.fresh) {
     for (int i = 0; i < G; ++i) rows[i] = base + i;
@@ -93,7 +99,7 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
 #pragma GCC unroll 8
   for (int u = 0; u < U; ++u) {
     const int i = base + u * L;
-    const D absent = V::bit_not(V::lanes_below(real - u * L));
+    const M absent = V::bit_not(V::lanes_below(real - u * L));
     s.x[u] = V::blend(col.fresh ? V::zero() : V::load(col.x + i), nan, absent);
     s.y[u] = V::blend(col.fresh ? V::zero() : V::load(col.y + i), nan, absent);
     // (double) row + (double) top is exactly (double) (top + row): both are small integers.
@@ -105,8 +111,8 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
 
   int found = 0;
   // Takes the lanes of `gone` out of the group for good.
-  auto leave = [&](int u, D gone) {
-    live &= ~(V::movemask(gone) << (u * L));
+  auto leave = [&](int u, M gone) {
+    live &= ~(uint64_t{V::movemask(gone)} << (u * L));
     s.x[u] = V::blend(s.x[u], nan, gone);
     s.y[u] = V::blend(s.y[u], nan, gone);
   };
@@ -133,19 +139,19 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
       length = kBlockMin;
       // Again from the block's start, testing every step, for the exact step of each lane.
       s = start;
-      D escaped[U];
+      M escaped[U];
 #pragma GCC unroll 8
-      for (int u = 0; u < U; ++u) escaped[u] = V::zero();
-      unsigned left = live;
+      for (int u = 0; u < U; ++u) escaped[u] = V::none();
+      uint64_t left = live;
       for (int k = 1; k <= b && left; ++k) {
         step<V, U>(s, cx, cy, sum);
 #pragma GCC unroll 8
         for (int u = 0; u < U; ++u) {
-          const D now = V::andnot(escaped[u], V::ge(norm<V>(s.x[u], s.y[u]), four));
+          const M now = V::andnot(escaped[u], V::ge(norm<V>(s.x[u], s.y[u]), four));
           const unsigned bits = V::movemask(now);
           if (!bits) continue;
           escaped[u] = V::bit_or(escaped[u], now);
-          left &= ~(bits << (u * L));
+          left &= ~(uint64_t{bits} << (u * L));
           for (int lane = 0; lane < L; ++lane)
             if (bits & (1u << lane)) out[found++] = {n + k, rows[u * L + lane]};
         }
@@ -158,7 +164,7 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
     if (detect_cycles) {
 #pragma GCC unroll 8
       for (int u = 0; u < U; ++u) {
-        const D same = V::bit_and(V::eq(s.x[u], cycle_x[u]), V::eq(s.y[u], cycle_y[u]));
+        const M same = V::bit_and(V::eq(s.x[u], cycle_x[u]), V::eq(s.y[u], cycle_y[u]));
         if (V::movemask(same)) leave(u, same);
       }
       if (n >= checkpoint) {
@@ -173,7 +179,7 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
   }
 
   if (!live) return found;
-  alignas(32) double x[G], y[G], qx[G], qy[G];
+  alignas(64) double x[G], y[G], qx[G], qy[G];
 #pragma GCC unroll 8
   for (int u = 0; u < U; ++u) {
     V::store(x + u * L, s.x[u]);
@@ -186,7 +192,7 @@ int run_group(MandelColumn& col, int base, int from, int to, MandelEscape* out,
   double *const qx_out = col.cycle_x, *const qy_out = col.cycle_y;
   int k = kept;
   for (int i = 0; i < G; ++i) {
-    if (!(live & (1u << i))) continue;
+    if (!(live & (uint64_t{1} << i))) continue;
     row_out[k] = rows[i];
     x_out[k] = x[i];
     y_out[k] = y[i];

@@ -3,6 +3,9 @@
 
 #if defined(CARDIOLUX_SSE2_KERNEL)
 #include <emmintrin.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "kernel_simd.h"
 
@@ -10,17 +13,25 @@ namespace {
 
 struct Sse2 {
   using D = __m128d;
+  using M = D;  // a test's lanes: all ones or all zeros
   static constexpr int kLanes = 2;
   static D load(const double* p) { return _mm_loadu_pd(p); }
   static void store(double* p, D v) { _mm_storeu_pd(p, v); }
   static D set1(double v) { return _mm_set1_pd(v); }
   static D zero() { return _mm_setzero_pd(); }
+  static M none() { return _mm_setzero_pd(); }
   static D add(D a, D b) { return _mm_add_pd(a, b); }
   static D sub(D a, D b) { return _mm_sub_pd(a, b); }
   static D mul(D a, D b) { return _mm_mul_pd(a, b); }
   // p*2 + c: p + p is exactly p*2, then one rounding for the sum, as in the scalar.
   static D twice_plus(D p, D c) { return _mm_add_pd(_mm_add_pd(p, p), c); }
-  static D max(D a, D b) { return _mm_max_pd(a, b); }  // b where either is NaN
+  // b where either is NaN. WebAssembly's pmax(b, a) is b < a ? a : b: the same in one
+  // instruction, where _mm_max_pd becomes a compare and a select there.
+#if defined(__wasm_simd128__)
+  static D max(D a, D b) { return (D)wasm_f64x2_pmax((v128_t)b, (v128_t)a); }
+#else
+  static D max(D a, D b) { return _mm_max_pd(a, b); }
+#endif
   static D ge(D a, D b) { return _mm_cmpge_pd(a, b); }
   static D eq(D a, D b) { return _mm_cmpeq_pd(a, b); }
   static D bit_and(D a, D b) { return _mm_and_pd(a, b); }

@@ -42,14 +42,18 @@ using MandelKernel = int (*)(MandelColumn& col, int from, int to, MandelEscape* 
 int mandel_kernel_scalar(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
 int mandel_kernel_sse2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
 int mandel_kernel_avx2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
+int mandel_kernel_avx512(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
 
 // Sets up a column of `rows` points at step 0.
 void mandel_column_start(MandelColumn& col, int rows, int top, double cx, double y2, double step_y);
 
 // The SSE2 kernel is built for x86-64, and for WebAssembly, whose SIMD the SSE2 intrinsics map
-// onto one for one; the AVX2 kernel for x86-64 alone.
+// onto one for one; the AVX2 and AVX-512 kernels for x86-64 alone.
 #if defined(__x86_64__) || defined(__wasm_simd128__)
 #define CARDIOLUX_SSE2_KERNEL 1
+#endif
+#if defined(__x86_64__)
+#define CARDIOLUX_AVX512_KERNEL 1
 #endif
 
 // A kernel of the table: the dispatcher, CARDIOLUX_KERNEL, the benchmarks and the tests all
