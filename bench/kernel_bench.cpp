@@ -1,6 +1,6 @@
-// The escape-time kernels alone, on one column of points that never escape (inside the main
-// cardioid): iterations per second of each kernel, with and without the cycle shortcut, on
-// one thread and on every hardware thread (one column each).
+// The escape-time kernels of the table alone, on one column of points that never escape
+// (inside the main cardioid): iterations per second of each kernel, with and without the cycle
+// shortcut, on one thread and on every hardware thread (one column each).
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -31,13 +31,13 @@ struct ColumnBuffers {
 };
 
 void InteriorColumn(benchmark::State& state) {
-  const auto dispatch = static_cast<MandelDispatch>(state.range(0));
+  const MandelKernelEntry& entry = mandel_kernels().begin()[state.range(0)];
   const bool cycles = state.range(1) != 0;
-  if (!mandel_dispatch_available(dispatch)) {
+  if (!entry.available()) {
     state.SkipWithError("not available on this processor");
     return;
   }
-  const MandelKernel kernel = mandel_kernel(dispatch);
+  const MandelKernel kernel = entry.run;
   ColumnBuffers b;
   // c from -0.1 + 0.1i down to -0.1 - 0.1i: every point stays inside, every step counts.
   for (auto _ : state) {
@@ -46,13 +46,14 @@ void InteriorColumn(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * int64_t{kRows} * kSteps);
-  state.SetLabel(std::string(mandel_dispatch_name(dispatch)) + (cycles ? " cycles" : ""));
+  state.SetLabel(std::string(entry.name) + (cycles ? " cycles" : ""));
 }
 
+// Every kernel of the table; the first, the plain iteration, ignores the cycle shortcut.
 void Arguments(benchmark::internal::Benchmark* b) {
-  for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2})
+  for (int k = 0; k < mandel_kernels().count; ++k)
     for (int cycles : {0, 1})
-      if (d != MandelDispatch::scalar || cycles == 0) b->Args({static_cast<int>(d), cycles});
+      if (k > 0 || cycles == 0) b->Args({k, cycles});
 }
 
 const int kAllThreads = static_cast<int>(std::thread::hardware_concurrency());

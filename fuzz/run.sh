@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
-# Builds the slot-file fuzzers with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs each for the given seconds (default 180), starting from the regression corpus.
+# Builds the slot-file fuzzers (CMake's CARDIOLUX_FUZZ targets: clang, libFuzzer,
+# AddressSanitizer, UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for the given
+# seconds (default 180), starting from the regression corpus tests/corpus/.
 # New inputs go to build-fuzz/corpus/; a crash leaves its input in build-fuzz/ and fails the run.
 # Usage: fuzz/run.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-180}
 out=build-fuzz
-mkdir -p "$out"
-flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -ffp-contract=off -Isrc -Isrc/slots -Isrc/graficos -Ifuzz)
-sources=(src/slots/contenido_slot.cpp src/exstr.cpp src/texto_dos.cpp)
-for lector in paleta fractal; do
-  clang++ "${flags[@]}" "fuzz/leer_${lector}_fuzz.cpp" "${sources[@]}" -o "$out/leer_${lector}_fuzz"
-done
+cmake -S . -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCARDIOLUX_FUZZ=ON \
+  -DCARDIOLUX_TESTS=OFF -DCARDIOLUX_MOVIE=OFF -DCARDIOLUX_WERROR="${CARDIOLUX_WERROR:-OFF}" >/dev/null
+cmake --build "$out" -j "$(nproc)" --target leer_paleta_fuzz leer_fractal_fuzz
 for lector in paleta fractal; do
   corpus="$out/corpus/$lector"
   mkdir -p "$corpus"

@@ -1,6 +1,7 @@
 #include "png_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "compression.h"
@@ -58,7 +59,10 @@ bool Writer::open(const std::string& path, int width, int height, const Palette*
       error = path + ": invalid PNG text key '" + t.first + "'";
       return false;
     }
-  if (!file_.open(path, error)) return false;
+  if (!file_.open(path, error)) {
+    failure_ = file_.failure();
+    return false;
+  }
   indexed_ = palette != nullptr;
   width_ = width;
   height_ = height;
@@ -96,9 +100,11 @@ bool Writer::chunk(const char* type, const uint8_t* data, size_t size) {
   std::vector<uint8_t> tail;
   put32(tail, static_cast<uint32_t>(crc));
   std::FILE* f = file_.file();
-  return std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
-         (size == 0 || std::fwrite(data, 1, size, f) == size) &&
-         std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+  const bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
+                  (size == 0 || std::fwrite(data, 1, size, f) == size) &&
+                  std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+  if (!ok && failure_ == 0) failure_ = errno;  // before anything else can change it
+  return ok;
 }
 
 bool Writer::write_rows(const uint8_t* rows, int count, std::string& error) {
@@ -236,7 +242,9 @@ bool Writer::finish(std::string& error) {
   put32(check, static_cast<uint32_t>(adler_));
   if (failed_ || !chunk("IDAT", check.data(), check.size()) || !chunk("IEND", nullptr, 0))
     return fail(error);
-  return file_.commit(error);
+  if (file_.commit(error)) return true;
+  failure_ = file_.failure();
+  return false;
 }
 
 void Writer::stop_threads() {
@@ -252,7 +260,10 @@ void Writer::stop_threads() {
 
 bool Writer::fail(std::string& error) {
   failed_ = true;
-  if (error.empty()) error = rows_ != height_ && rows_ > 0 ? path_ + ": not every row was written" : io_error(path_);
+  if (error.empty())
+    error = failure_ != 0                   ? io_error(path_, failure_)
+            : rows_ != height_ && rows_ > 0 ? path_ + ": not every row was written"
+                                            : path_ + ": the picture could not be encoded";
   stop_threads();
   file_.abandon();
   return false;

@@ -46,6 +46,9 @@ class Writer {
   // takes the band's storage and leaves in `band` one of the same size to fill next.
   bool write_band(std::vector<uint8_t>& band, int count, size_t stride, std::string& error);
   bool finish(std::string& error);
+  // The errno of the system call that made the picture fail, as its error says; 0 when the
+  // failure was another (a bad text key, rows missing, the compressor).
+  int failure() const { return failure_; }
 
  private:
   struct Band;
@@ -69,6 +72,7 @@ class Writer {
   std::vector<std::vector<uint8_t>> spare_;  // storage of bands already filtered
   uint32_t adler_ = 1;             // of every filtered byte written so far
   bool failed_ = false;
+  int failure_ = 0;
 
   std::mutex mutex_;
   std::condition_variable work_, done_;

@@ -70,52 +70,52 @@ void sync_folder(const std::string& folder) {
 
 }  // namespace
 
-std::string io_error(const std::string& path) { return path + ": " + std::strerror(errno); }
+std::string io_error(const std::string& path, int code) { return path + ": " + std::strerror(code); }
+
+bool SafeFile::fail(const std::string& path, std::string& error) {
+  failure_ = errno;
+  error = io_error(path, failure_);
+  return false;
+}
 
 bool SafeFile::open(const std::string& path, std::string& error) {
   abandon();
+  failure_ = 0;
   path_ = path;
   temp_path_.clear();
   int fd = -1;
   if (path == "-") {
     fd = ::dup(STDOUT_FILENO);
   } else if (!follow_links(path, final_path_)) {
-    error = io_error(path);
-    return false;
+    return fail(path, error);
   } else {
     struct stat st;
     const bool exists = ::stat(final_path_.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-      error = io_error(path);
-      return false;
-    }
+    if (!exists && errno != ENOENT) return fail(path, error);
     if (exists && S_ISDIR(st.st_mode)) {
       errno = EISDIR;
-      error = io_error(path);
-      return false;
+      return fail(path, error);
     }
     if (exists && !S_ISREG(st.st_mode)) {
       fd = ::open(final_path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     } else if (exists && ::faccessat(AT_FDCWD, final_path_.c_str(), W_OK, AT_EACCESS) != 0) {
-      error = io_error(path);
-      return false;
+      return fail(path, error);
     } else {
       fd = create_temporary(final_path_, temp_path_);
       if (fd >= 0 && exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
+        const int code = errno;
         ::close(fd);
         ::unlink(temp_path_.c_str());
         fd = -1;
+        errno = code;
       }
       if (fd < 0) temp_path_.clear();
     }
   }
-  if (fd < 0) {
-    error = io_error(path);
-    return false;
-  }
+  if (fd < 0) return fail(path, error);
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
-    error = io_error(path);
+    fail(path, error);
     ::close(fd);
     if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   }
@@ -123,22 +123,28 @@ bool SafeFile::open(const std::string& path, std::string& error) {
 }
 
 bool SafeFile::commit(std::string& error) {
+  failure_ = 0;
+  // The first call that fails gives the reason; the ones after it only tidy up.
+  int code = 0;
+  const auto check = [&code](bool ok) {
+    if (!ok && code == 0) code = errno;
+  };
   if (temp_path_.empty()) {  // a device, a FIFO or the standard output: nothing to sync or rename
-    const bool ok = std::fflush(file_) == 0;
-    const bool closed = std::fclose(file_) == 0;
+    check(std::fflush(file_) == 0);
+    check(std::fclose(file_) == 0);
     file_ = nullptr;
-    if (!ok || !closed) error = io_error(path_);
-    return ok && closed;
+  } else {
+    check(std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0);
+    check(std::fclose(file_) == 0);
+    file_ = nullptr;
+    if (code == 0) check(std::rename(temp_path_.c_str(), final_path_.c_str()) == 0);
+    if (code != 0) ::unlink(temp_path_.c_str());
   }
-  const bool flushed = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!flushed || !closed || std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
-    error = io_error(path_);
-    ::unlink(temp_path_.c_str());
-    return false;
+  if (code != 0) {
+    errno = code;
+    return fail(path_, error);
   }
-  sync_folder(folder_of(final_path_));
+  if (!temp_path_.empty()) sync_folder(folder_of(final_path_));
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -27,12 +28,17 @@ class SafeFile {
   // Syncs, closes and renames; on failure the temporary file is removed.
   bool commit(std::string& error);
   void abandon();
+  // The errno of the call that made the last open or commit fail, as its error says.
+  int failure() const { return failure_; }
 
  private:
+  bool fail(const std::string& path, std::string& error);  // for the errno the failed call left
+
   std::string path_;         // as the caller named it, for messages
   std::string final_path_;   // where the bytes go, links followed
   std::string temp_path_;    // empty when writing directly
   std::FILE* file_ = nullptr;
+  int failure_ = 0;
 };
 
 // `bytes` as the whole of the file `path`, through a SafeFile.
@@ -41,5 +47,5 @@ bool write_whole_file(const std::string& path, const std::string& bytes, std::st
 // Whether both names reach the same existing file (links followed).
 bool same_file(const std::string& a, const std::string& b);
 
-// "path: the system's reason", for the errno the failed call left.
-std::string io_error(const std::string& path);
+// "path: the system's reason", for the errno the failed call left (or the one given).
+std::string io_error(const std::string& path, int code = errno);

@@ -18,11 +18,15 @@ png_io::Palette window_palette() {
 
 }  // namespace
 
-bool write_png(const std::string& path, const png_io::TextChunks& text, std::string& error) {
+bool write_png(const std::string& path, const png_io::TextChunks& text, std::string& error,
+               int* failure) {
   png_io::Writer writer;
   const auto& pixels = model::state().pixels;
-  return writer.open_indexed(path, model::kWidth, model::kHeight, window_palette(), text, error) &&
-         writer.write_rows(pixels.data(), model::kHeight, error) && writer.finish(error);
+  const bool ok =
+      writer.open_indexed(path, model::kWidth, model::kHeight, window_palette(), text, error) &&
+      writer.write_rows(pixels.data(), model::kHeight, error) && writer.finish(error);
+  if (failure) *failure = ok ? 0 : writer.failure();
+  return ok;
 }
 
 bool write_pgm(const std::string& path, std::string& error) {

@@ -10,8 +10,12 @@ set(CARDIOLUX_MAINTAINER "Cardiolux maintainers <maintainers@cardiolux.invalid>"
 set(packaging_src ${CMAKE_CURRENT_LIST_DIR})
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 
-install(TARGETS cardiolux cardiolux-render cardiolux-replay cardiolux-bench
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The movie tool only when it is built (CARDIOLUX_MOVIE).
+set(cardiolux_programs cardiolux cardiolux-render cardiolux-replay cardiolux-bench)
+if(CARDIOLUX_MOVIE)
+  list(APPEND cardiolux_programs cardiolux-movie)
+endif()
+install(TARGETS ${cardiolux_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${packaging_src}/${CARDIOLUX_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -45,7 +49,7 @@ function(cardiolux_man_page name)
   add_custom_target(cardiolux_man_${name} ALL DEPENDS ${page}.gz)
   install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
-foreach(name cardiolux cardiolux-render cardiolux-replay cardiolux-bench)
+foreach(name ${cardiolux_programs})
   cardiolux_man_page(${name})
 endforeach()
 
@@ -60,21 +64,15 @@ if(EXISTS ${packaging_src}/copyright)
   install(FILES ${packaging_src}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# The movie tool may be defined after this file is read: decide once the whole project is.
-function(cardiolux_install_movie)
-  set(movie_option "")
-  if(TARGET cardiolux-movie)
-    install(TARGETS cardiolux-movie RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    cardiolux_man_page(cardiolux-movie)
-    set(movie_option --with-movie)
+if(CARDIOLUX_TESTS AND NOT CARDIOLUX_SANITIZE)
+  set(install_test_options "")
+  if(CARDIOLUX_MOVIE)
+    set(install_test_options --with-movie)
   endif()
-  if(CARDIOLUX_TESTS AND NOT CARDIOLUX_SANITIZE)
-    add_test(NAME install COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh
-             ${CMAKE_BINARY_DIR} ${movie_option})
-    set_tests_properties(install PROPERTIES LABELS install TIMEOUT 180)
-  endif()
-endfunction()
-cmake_language(DEFER CALL cardiolux_install_movie)
+  add_test(NAME install COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh
+           ${CMAKE_BINARY_DIR} ${install_test_options})
+  set_tests_properties(install PROPERTIES LABELS install TIMEOUT 180)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cardiolux)
@@ -90,8 +88,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "resizable window.\n"
        "\n"
        "It comes with a batch renderer that prints any saved view at up to\n"
-       "16384x12288, a replay driver that runs the explorer from a key script\n"
-       "without a window, and a renderer benchmark.")
+       "16384x12288, a zoom movie maker that glides from one saved view to\n"
+       "another (MP4, WebM, MPEG-TS or PNG frames), a replay driver that runs\n"
+       "the explorer from a key script without a window, and a renderer\n"
+       "benchmark.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

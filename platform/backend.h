@@ -1,15 +1,17 @@
-// The backend contract: all a backend defines. One backend is linked into each program:
-// sdl_backend.cpp (the window) or headless_backend.cpp (scripted keys, a virtual clock).
-// Everything else (the drawing model, the key buffer, the key table) is shared.
+// The backend contract: all a backend defines. One of the three backends is linked into each
+// program: sdl_backend.cpp (the window), headless_backend.cpp (scripted keys, a virtual clock)
+// or web_backend.cpp (a canvas in a web page). Everything else (the drawing model, the key
+// buffer, the key table) is shared.
 //
-// | function      | duty                                                              |
-// |---------------|-------------------------------------------------------------------|
-// | open, close   | the screen; open fails with the backend's own error text          |
-// | poll          | a keyboard poll: window events, keys into the buffer, presenting  |
-// | keep_alive    | the same without being a keyboard poll, for long work             |
-// | wait_for_key  | blocks until the key buffer holds a key                           |
-// | delay_ms      | waits (a virtual clock advances in the headless backend)          |
-// | seconds_now   | the time of day in seconds                                        |
+// | function            | duty                                                              |
+// |---------------------|-------------------------------------------------------------------|
+// | open, close         | the screen; open fails with the backend's own error text          |
+// | poll                | a keyboard poll: window events, keys into the buffer, presenting  |
+// | keep_alive          | the same without being a keyboard poll, for long work             |
+// | wait_for_key        | blocks until the key buffer holds a key                           |
+// | delay_ms            | waits (a virtual clock advances in the headless backend)          |
+// | seconds_now         | the time of day in seconds                                        |
+// | set_capture_handler | what the capture key calls; the backend shows its answer          |
 //
 // Any of them may throw ProgramEnd when the run must end.
 #pragma once
@@ -34,5 +36,13 @@ void keep_alive();
 void wait_for_key();
 void delay_ms(unsigned ms);
 long seconds_now();
+
+// Saves the screen; returns the text for the title (the file's name, or why it failed).
+using CaptureHandler = std::string (*)();
+// The capture key (Print Screen, Ctrl+F5: the key table's capture_screen) never reaches the
+// program: the backend calls the handler, when one is set, and shows what it answered — the
+// window in its title for a few seconds, the page beside the picture, the headless backend in
+// headless::last_title().
+void set_capture_handler(CaptureHandler handler);
 
 }  // namespace backend

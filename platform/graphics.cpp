@@ -20,12 +20,6 @@ bool g_open = false;
 int g_result = grOk;
 std::string g_error_text;
 
-// The colours a freshly opened 16-colour screen shows before the program sets its own.
-constexpr model::Rgb6 kStartPalette[16] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-
 inline bool on_screen(int x, int y) { return x >= 0 && x < kWidth && y >= 0 && y < kHeight; }
 
 inline void plot(int x, int y, int color) {
@@ -42,24 +36,6 @@ constexpr unsigned kHeaderBytes = sizeof(ImageHeader);
 inline unsigned row_bytes(unsigned width) { return (width + 1) / 2; }  // two pixels a byte
 
 }  // namespace
-
-namespace model {
-
-State& state() {
-  static State s;
-  return s;
-}
-
-void reset() {
-  State& s = state();
-  s.pixels.fill(0);
-  std::copy(std::begin(kStartPalette), std::end(kStartPalette), s.palette.begin());
-  s.color = 15;
-  s.fill_color = 15;
-  ++s.generation;
-}
-
-}  // namespace model
 
 void initgraph(int* driver, int* mode, const char* /*driver_path*/) {
   if (*driver != VGA || *mode != VGAHI) {

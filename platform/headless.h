@@ -12,12 +12,13 @@ namespace headless {
 constexpr long kMaxPollCount = 10000000;
 
 struct ScriptKey {
+  bool capture = false;   // the capture key: the program gets nothing, the capture handler runs
   bool extended = false;  // delivered as 0 then `code`
   uint8_t code = 0;
   long at_poll = 0;  // 0: at the next wait; N: at the N-th keyboard poll since the last delivery
 };
 
-// Parses "Z Up Enter Space@100 F6 ..."; on failure returns false and says why.
+// Parses "Z Up Enter Space@100 F6 PrintScreen ..."; on failure returns false and says why.
 bool parse_script(const std::string& text, std::vector<ScriptKey>& keys, std::string& error);
 
 // Starts a fresh run: the script, the virtual clock at `start_seconds`, an empty key buffer.
@@ -30,6 +31,9 @@ void fail_next_open(const std::string& error_text);
 void on_used_up(void (*callback)());
 
 bool script_used_up();  // the run ended because the program waited with no key left
+// What the capture handler answered to the last capture key of the run, which the window
+// would show in its title; empty when none came (or no handler is set).
+const std::string& last_title();
 long virtual_ms();
 long polls_total();
 

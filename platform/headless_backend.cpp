@@ -1,4 +1,5 @@
-// The headless backend: keys come from a script, `delay` advances a virtual clock.
+// The headless backend: keys come from a script, `delay` advances a virtual clock, and what
+// the capture handler answers to a capture key is kept as the window's title would show it.
 // It never waits for real and never hangs: a wait with no key left ends the run.
 #include <strings.h>
 
@@ -23,9 +24,11 @@ long g_polls_since_delivery = 0;
 long g_polls_total = 0;
 bool g_used_up = false;
 std::string g_open_error;
+backend::CaptureHandler g_capture = nullptr;
+std::string g_title;
 
 // "[Shift+|Ctrl+|Alt+]...NAME": a key of the console's table pressed with those modifiers,
-// or a single printable character typed as it stands.
+// the capture key (PrintScreen, Ctrl+F5), or a single printable character typed as it stands.
 bool parse_key(const std::string& token, ScriptKey& key) {
   pc_keyboard::Modifiers mods;
   std::string name = token;
@@ -50,9 +53,14 @@ bool parse_key(const std::string& token, ScriptKey& key) {
   }
   const int usage = pc_keyboard::usage_by_name(name);
   if (usage < 0) return false;
-  const pc_keyboard::Code code = pc_keyboard::translate(usage, mods).code;
+  const pc_keyboard::Press press = pc_keyboard::translate(usage, mods);
+  if (press.action == pc_keyboard::Press::capture_screen) {
+    key.capture = true;
+    return true;
+  }
+  const pc_keyboard::Code code = press.code;
   if (code.kind != pc_keyboard::Code::plain && code.kind != pc_keyboard::Code::extended)
-    return false;  // types text (write the character itself), or gives no code at all
+    return false;  // types text (write the character itself), or gives no code (Alt+Enter)
   key.extended = code.kind == pc_keyboard::Code::extended;
   key.code = code.value;
   return true;
@@ -69,8 +77,13 @@ void deliver_next() {
   const ScriptKey key = g_keys.front();
   g_keys.pop_front();
   g_polls_since_delivery = 0;
-  if (key.extended) key_buffer::push_extended(key.code);
-  else key_buffer::push_plain(key.code);
+  if (key.capture) {
+    if (g_capture) g_title = g_capture();
+  } else if (key.extended) {
+    key_buffer::push_extended(key.code);
+  } else {
+    key_buffer::push_plain(key.code);
+  }
 }
 
 }  // namespace
@@ -111,12 +124,14 @@ void start(std::vector<ScriptKey> keys, long start_seconds) {
   g_polls_since_delivery = 0;
   g_polls_total = 0;
   g_used_up = false;
+  g_title.clear();
   key_buffer::clear();
 }
 
 void fail_next_open(const std::string& error_text) { g_open_error = error_text; }
 void on_used_up(void (*callback)()) { g_on_used_up = callback; }
 bool script_used_up() { return g_used_up; }
+const std::string& last_title() { return g_title; }
 long virtual_ms() { return g_clock_ms; }
 long polls_total() { return g_polls_total; }
 
@@ -146,12 +161,13 @@ void poll() {
 
 void keep_alive() {}
 
+// A capture key puts nothing into the buffer: the wait goes on with the next key.
 void wait_for_key() {
   using namespace headless;
-  if (g_keys.empty()) {
-    script_ran_out();
+  while (key_buffer::empty()) {
+    if (g_keys.empty()) script_ran_out();
+    deliver_next();
   }
-  deliver_next();
 }
 
 void delay_ms(unsigned ms) {
@@ -164,5 +180,7 @@ void delay_ms(unsigned ms) {
 }
 
 long seconds_now() { return headless::g_start_seconds + headless::g_clock_ms / 1000; }
+
+void set_capture_handler(CaptureHandler handler) { headless::g_capture = handler; }
 
 }  // namespace backend

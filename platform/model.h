@@ -1,5 +1,5 @@
-// The drawing model: plain memory that every graphics operation works on and that
-// both backends show. Tools and tests read it directly.
+// The drawing model: plain memory that every graphics operation works on and that every
+// backend shows. Tools and tests read it directly.
 #pragma once
 
 #include <array>

@@ -153,6 +153,7 @@ int usage_by_dom_code(std::string_view code) {
 
 int usage_by_name(std::string_view name) {
   const std::string n(name);
+  if (strcasecmp(n.c_str(), "PrintScreen") == 0) return kUsagePrintScreen;
   for (const Row& r : kRows)
     if (strcasecmp(r.name, n.c_str()) == 0) return r.usage;
   return -1;

@@ -49,7 +49,7 @@ int cp437_code(uint32_t codepoint);
 int usage_by_dom_code(std::string_view code);
 
 // The HID usage of a key by the name key scripts give it ("F1", "PgUp", "Enter", "X",
-// "7", "Minus", case-insensitive), or -1.
+// "7", "Minus", "PrintScreen", case-insensitive), or -1.
 int usage_by_name(std::string_view name);
 
 }  // namespace pc_keyboard

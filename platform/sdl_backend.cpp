@@ -16,7 +16,6 @@
 #include "pc_keyboard.h"
 #include "screen_placement.h"
 #include "utf8.h"
-#include "window_capture.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ bool g_dirty = true;          // window needs repainting whatever the model says
 uint64_t g_presented_generation = 0;
 Clock::time_point g_next_service{};
 Clock::time_point g_next_present{};
-window_capture::Handler g_capture = nullptr;
+backend::CaptureHandler g_capture = nullptr;
 bool g_title_message = false;
 Clock::time_point g_title_reset{};
 
@@ -361,10 +360,6 @@ void delay_ms(unsigned ms) {
 
 long seconds_now() { return static_cast<long>(std::time(nullptr)); }
 
+void set_capture_handler(CaptureHandler handler) { g_capture = handler; }
+
 }  // namespace backend
-
-namespace window_capture {
-
-void set_handler(Handler handler) { g_capture = handler; }
-
-}  // namespace window_capture

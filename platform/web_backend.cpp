@@ -1,7 +1,7 @@
 // The web backend: a canvas in a page. Built twice. With threads the program runs in a worker
 // of its own, where it may block, and reaches the page through calls run on the browser's main
 // thread; with one thread (-sASYNCIFY) it hands control back to the page while it waits and
-// every few milliseconds of long work. The page (web/cardiolux.js) turns key events into the
+// every few milliseconds of long work. The page (web/page.js) turns key events into the
 // console's codes through the one key table, exported below, and queues them.
 #include <emscripten.h>
 #include <emscripten/threading.h>
@@ -18,7 +18,6 @@
 #include "model.h"
 #include "pc_keyboard.h"
 #include "screen_placement.h"
-#include "window_capture.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ std::atomic<int32_t> g_keys_queued{0};  // bumped by the page with every key it 
 uint64_t g_presented_generation = ~0ull;
 int g_presented_width = 0, g_presented_height = 0;
 double g_next_service = 0, g_next_present = 0;
-window_capture::Handler g_capture = nullptr;
+backend::CaptureHandler g_capture = nullptr;
 screen_placement::AreaScaler g_scaler;
 std::vector<uint32_t> g_picture(model::kWidth * model::kHeight), g_canvas;
 
@@ -173,10 +172,6 @@ long seconds_now() {
   return fixed > 0 ? fixed : static_cast<long>(std::time(nullptr));
 }
 
+void set_capture_handler(CaptureHandler handler) { g_capture = handler; }
+
 }  // namespace backend
-
-namespace window_capture {
-
-void set_handler(Handler handler) { g_capture = handler; }
-
-}  // namespace window_capture

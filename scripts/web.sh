@@ -4,6 +4,7 @@
 # (build-web/single/, for any static host); the page picks one. Then serves build-web/ on
 # 127.0.0.1 with the two headers the threaded build needs, and prints the address.
 #   bash scripts/web.sh [--build] [PORT]     (--build: build only; PORT default 8000)
+# CARDIOLUX_WERROR=ON in the environment turns compiler warnings into errors, as in scripts/test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_only=false
@@ -19,7 +20,7 @@ out="$root/build-web"
 for variant in threads single; do
   threads=$([[ $variant == threads ]] && echo ON || echo OFF)
   emcmake cmake -S "$root" -B "$out/cmake-$variant" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCARDIOLUX_WEB_THREADS="$threads" >/dev/null
+    -DCARDIOLUX_WEB_THREADS="$threads" -DCARDIOLUX_WERROR="${CARDIOLUX_WERROR:-OFF}" >/dev/null
   cmake --build "$out/cmake-$variant" -j "$(nproc)"
   mkdir -p "$out/$variant"
   cp "$out/cmake-$variant"/cardiolux.{js,wasm} "$out/$variant/"

@@ -64,6 +64,7 @@ std::string razon(int codigo) {
     case EDQUOT: return "no queda espacio en el disco";
     case EROFS: return "el disco es de solo lectura";
     case ENAMETOOLONG: return "el nombre es demasiado largo";
+    case EFBIG: return "el archivo es demasiado grande";
     case EIO: return "error de lectura o escritura en el disco";
     default: return "error del sistema " + std::to_string(codigo);
   }
@@ -78,10 +79,14 @@ const std::string& carpeta() { return g_carpeta; }
 
 bool guardar_pantalla(std::string& nombre, std::string& error) {
   if (!crear_carpeta(error) || !reservar_nombre(nombre, error)) return false;
+  // The writer's own reason, in the program's words; one that is no system call's keeps the
+  // writer's text.
   std::string detalle;
-  if (screen_files::write_png(nombre, {{kClaveVista, texto_fractal(fractal_actual())}}, detalle))
+  int causa = 0;
+  if (screen_files::write_png(nombre, {{kClaveVista, texto_fractal(fractal_actual())}}, detalle,
+                              &causa))
     return true;
-  error = nombre + ": " + razon(errno);
+  error = causa != 0 ? nombre + ": " + razon(causa) : detalle;
   ::unlink(nombre.c_str());
   return false;
 }

@@ -182,10 +182,10 @@ TEST_F(PictureBandsTest, APrintOfManyTilesAndBandsIsThePlainIteration) {
   constexpr int kWidth = 1100, kHeight = 300, kLimit = 120, kFirst = 10;
   const PictureSpec spec{-2.1, -1.1, 0.6, 1.15, kLimit, kWidth, kHeight, 1, 0, {}};
   const std::vector<uint8_t> want = oracle_print(spec.x1, spec.y1, spec.x2, spec.y2, kWidth, kHeight, kLimit, 0);
-  for (const MandelDispatch d : drawings::kernels())
+  for (const MandelKernelEntry* k : mandel_kernels_available())
     for (const int threads : {1, drawings::hardware_threads()}) {
-      SCOPED_TRACE(std::string(mandel_dispatch_name(d)) + " on " + std::to_string(threads) + " threads");
-      mandel_set_dispatch(d);
+      SCOPED_TRACE(std::string(k->name) + " on " + std::to_string(threads) + " threads");
+      mandel_set_kernel(k);
       mandel_set_threads(threads);
       PictureBands bands(spec);
       std::vector<uint8_t> got;

@@ -1,14 +1,23 @@
+// The screen capture: what it saves, where, what a failure says, and the capture key of a key
+// script.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "backend.h"
 #include "captura.h"
 #include "decoded_png.h"
 #include "explorer.h"
 #include "files.h"
 #include "globales.h"
+#include "headless.h"
 #include "same_bits.h"
 #include "slots.h"
 
@@ -53,22 +62,6 @@ TEST(Capture, SavesTheScreenAsShownWithTheViewUnderTheNextFreeName) {
   EXPECT_EQ(stored.paleta.p3, p3);
 }
 
-TEST(Capture, AFailureSaysWhyAndLeavesNothing) {
-  const auto before = std::filesystem::current_path();
-  {
-    files::TempDir gone;
-    std::filesystem::current_path(gone.path());
-    std::filesystem::remove(gone.path());
-    std::string name, error;
-    EXPECT_FALSE(captura::guardar_pantalla(name, error));
-    EXPECT_NE(error.find("cardiolux-0001.png"), std::string::npos) << error;
-    EXPECT_EQ(captura::guardar_para_titulo(),
-              "no se pudo guardar la captura: cardiolux-0001.png: la carpeta no existe")
-        << "every word of it in Spanish";
-    std::filesystem::current_path(before);
-  }
-}
-
 // Resets the capture folder to the working directory however the test ends.
 struct CaptureFolder {
   explicit CaptureFolder(const std::string& folder) { captura::fijar_carpeta(folder); }
@@ -99,13 +92,104 @@ TEST(Capture, GoesToTheFolderSetForItCreatingItWhenMissing) {
   EXPECT_EQ(name, "cardiolux-0001.png") << "back in the working directory";
 }
 
-TEST(Capture, AFolderThatCannotBeMadeSaysWhy) {
-  files::TempDir dir;
-  files::write(dir / "file", "x");
-  CaptureFolder set(dir / "file/sub");
-  std::string name, error;
-  EXPECT_FALSE(captura::guardar_pantalla(name, error));
-  EXPECT_EQ(error, (dir / "file/sub") + ": la ruta no es una carpeta");
+// No file of this process may grow while it lives: a write fails with EFBIG, as on a disk
+// where a quota or a size limit stops the file, instead of raising SIGXFSZ.
+class NoFileMayGrow {
+ public:
+  NoFileMayGrow() : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit none = before_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoFileMayGrow() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, handler_);
+  }
+
+ private:
+  rlimit before_{};
+  void (*handler_)(int);
+};
+
+// Every path that lets a capture fail: the title gives the reason of the call that failed, in
+// the program's Spanish, and the capture leaves nothing behind.
+TEST(Capture, AFailureSaysWhyAndLeavesNothing) {
+  struct Case {
+    const char* what;
+    const char* folder;     // the capture folder, in a fresh working directory
+    bool remove_directory;  // the working directory is removed under the program
+    bool no_file_may_grow;  // the PNG writer's writes fail
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the name cannot be reserved", "", true, false, "cardiolux-0001.png: la carpeta no existe"},
+      {"the folder cannot be made", "file/sub", false, false, "file/sub: la ruta no es una carpeta"},
+      {"the writer fails", "", false, true, "cardiolux-0001.png: el archivo es demasiado grande"},
+  };
+  explorer::run("F5");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files::InTempDir dir;
+    files::write(dir.path() / "file", "x");
+    CaptureFolder set(c.folder);
+    if (c.remove_directory) std::filesystem::remove_all(dir.path());
+    std::string name, error, title;
+    bool saved;
+    {
+      std::unique_ptr<NoFileMayGrow> limit(c.no_file_may_grow ? new NoFileMayGrow : nullptr);
+      saved = captura::guardar_pantalla(name, error);
+      title = captura::guardar_para_titulo();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(title, std::string("no se pudo guardar la captura: ") + c.error)
+        << "every word of it in Spanish";
+    if (c.remove_directory) continue;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+      left.push_back(std::filesystem::relative(e.path(), dir.path()).string());
+    EXPECT_EQ(left, std::vector<std::string>{"file"}) << "neither the name nor a temporary file";
+  }
+}
+
+// Sets the capture handler the explorer's window has, and takes it away however the test ends.
+struct CaptureKey {
+  CaptureKey() { backend::set_capture_handler(captura::guardar_para_titulo); }
+  ~CaptureKey() { backend::set_capture_handler(nullptr); }
+};
+
+TEST(Capture, TheCaptureKeyOfAKeyScriptCapturesWithoutReachingTheProgram) {
+  files::InTempDir dir;
+  explorer::run("");
+  const explorer::Screen whole = explorer::screen();
+  {
+    CaptureKey key;
+    // In the middle of the first picture, which goes on to its end: no key reached it.
+    explorer::run("PrintScreen@100");
+    EXPECT_EQ(explorer::screen(), whole);
+    EXPECT_EQ(headless::last_title(), "captura guardada en cardiolux-0001.png");
+    DecodedPng png;
+    ASSERT_TRUE(read_png("cardiolux-0001.png", png));
+    EXPECT_EQ(png.text.count(captura::kClaveVista), 1u);
+    bool part_drawn = false;
+    for (int y = 0; y < 480 && !part_drawn; ++y)
+      for (int x = 0; x < 640 && !part_drawn; ++x) {
+        const model::Rgb6 c = model::state().palette[whole[y * 640 + x]];
+        part_drawn = png.rows[y][x * 3] != model::expand6(c.r) ||
+                     png.rows[y][x * 3 + 1] != model::expand6(c.g) ||
+                     png.rows[y][x * 3 + 2] != model::expand6(c.b);
+      }
+    EXPECT_TRUE(part_drawn) << "the capture shows the picture at the 100th column";
+
+    explorer::run("Z Ctrl+F5 Ctrl+F5");
+    EXPECT_EQ(gn_GrillaActiva, 1) << "Z came through";
+    EXPECT_EQ(headless::last_title(), "captura guardada en cardiolux-0003.png");
+    EXPECT_TRUE(std::filesystem::is_regular_file("cardiolux-0002.png"));
+  }
+  explorer::run("PrintScreen");
+  EXPECT_EQ(headless::last_title(), "") << "no handler, no capture";
+  EXPECT_FALSE(std::filesystem::exists("cardiolux-0004.png"));
 }
 
 }  // namespace

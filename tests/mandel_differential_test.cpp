@@ -1,11 +1,13 @@
-// Random drawings, seeded: the fast renderer on every kernel and on 1, 2 and all threads
-// against the plain scalar transcription, bit for bit (screen, result, keyboard polls, keys
-// left, limit). Views, limits, modes, styles, picture sizes and stopping keys all vary.
+// Random drawings, seeded: the fast renderer on every kernel of the table (one test each) and
+// on 1, 2 and all threads against the plain scalar transcription, bit for bit (screen, result,
+// keyboard polls, keys left, limit). Views, limits, modes, styles, picture sizes and stopping
+// keys all vary.
 //
 // The normal suite draws a fixed set of seeds. For a longer hunt:
 //   CARDIOLUX_DIFF_CASES=N   draws N cases instead, seeds S, S + 1, ..., S + N - 1;
 //   CARDIOLUX_DIFF_SEED=S    the first seed (1 when unset).
-// A failure names its seed: CARDIOLUX_DIFF_SEED=S CARDIOLUX_DIFF_CASES=1 draws that case alone.
+// A failure names its seed: CARDIOLUX_DIFF_SEED=S CARDIOLUX_DIFF_CASES=1 draws that case alone
+// (--gtest_filter='MandelDifferential.*/NAME' on kernel NAME alone).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 
 #include "column_pool.h"
 #include "drawings.h"
+#include "kernels.h"
 #include "mandel.h"
 #include "model.h"
 #include "oracle_mandelbrot.h"
@@ -214,17 +217,22 @@ uint64_t from_environment(const char* name, uint64_t fallback) {
   return fallback;
 }
 
-class MandelDifferential : public ::testing::Test {
+// One test for each kernel of the table this processor runs: a kernel added to the table is
+// held to the plain iteration under its own name.
+class MandelDifferential : public ::testing::TestWithParam<std::string> {
  protected:
   void TearDown() override { drawings::restore_renderer(); }
 };
 
-TEST_F(MandelDifferential, RandomDrawingsMatchThePlainIteration) {
+TEST_P(MandelDifferential, RandomDrawingsMatchThePlainIteration) {
+  const MandelKernelEntry* kernel = mandel_kernel_named(GetParam());
+  ASSERT_NE(kernel, nullptr);
   const uint64_t cases = from_environment("CARDIOLUX_DIFF_CASES", kFixedSeeds);
   const uint64_t first = from_environment("CARDIOLUX_DIFF_SEED", 1);
   const bool fixed = std::getenv("CARDIOLUX_DIFF_CASES") == nullptr;
   std::map<std::string, int> seen;
   int failing = 0;
+  mandel_set_kernel(kernel);
   for (uint64_t seed = first; seed < first + cases && failing < kMaxFailingCases; ++seed) {
     const Case c = random_case(seed);
     const Outcome want = drawings::draw(oracle_mandelbrot, c.drawings, c.keys);
@@ -233,19 +241,16 @@ TEST_F(MandelDifferential, RandomDrawingsMatchThePlainIteration) {
     std::string wrong;
     for (int threads : thread_counts()) {
       mandel_set_threads(threads);
-      for (MandelDispatch d : drawings::kernels()) {
-        mandel_set_dispatch(d);
-        const std::string diff = difference(drawings::draw(Mandelbrot, c.drawings, c.keys), want);
-        if (!diff.empty())
-          wrong += std::string("\n  ") + mandel_dispatch_name(d) + " on " +
-                   std::to_string(threads) + " threads:" + diff;
-      }
+      const std::string diff = difference(drawings::draw(Mandelbrot, c.drawings, c.keys), want);
+      if (!diff.empty())
+        wrong += std::string("\n  ") + kernel->name + " on " + std::to_string(threads) + " threads:" + diff;
     }
     if (!wrong.empty()) {
       ++failing;
       ADD_FAILURE() << describe(seed, c) << wrong;
     }
   }
+  EXPECT_STREQ(mandel_kernel_in_use().name, kernel->name) << "the kernel drawn with";
   if (failing == kMaxFailingCases) ADD_FAILURE() << "stopped after " << failing << " failing cases";
   // The fixed seeds must keep reaching what the renderer treats apart.
   if (fixed) {
@@ -256,5 +261,8 @@ TEST_F(MandelDifferential, RandomDrawingsMatchThePlainIteration) {
       EXPECT_GT(seen[t], 0) << "no fixed case has: " << t;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, MandelDifferential, ::testing::ValuesIn(drawings::kernel_names()),
+                         [](const testing::TestParamInfo<std::string>& kernel) { return kernel.param; });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and keys for every kernel and thread count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "column_pool.h"
 #include "drawings.h"
+#include "kernels.h"
 #include "mandel.h"
 #include "oracle_mandelbrot.h"
 #include "program_end.h"
@@ -17,7 +19,6 @@
 namespace {
 
 using drawings::Drawing;
-using drawings::kernels;
 using drawings::Outcome;
 using drawings::View;
 
@@ -39,11 +40,11 @@ class MandelFast : public ::testing::Test {
   void expect_same(const std::vector<Drawing>& sequence, const std::string& keys = "") {
     const Outcome expected = drawings::draw(oracle_mandelbrot, sequence, keys);
     for (int threads : {1, 2, 3, drawings::hardware_threads()}) {
-      for (MandelDispatch d : kernels()) {
+      for (const MandelKernelEntry* k : mandel_kernels_available()) {
         mandel_set_threads(threads);
-        mandel_set_dispatch(d);
+        mandel_set_kernel(k);
         const Outcome got = drawings::draw(Mandelbrot, sequence, keys);
-        EXPECT_TRUE(got == expected) << sequence.back().name << ": " << mandel_dispatch_name(d)
+        EXPECT_TRUE(got == expected) << sequence.back().name << ": " << k->name
                                      << " on " << threads << " threads, result " << got.result
                                      << " (" << expected.result << "), polls " << got.polls
                                      << " (" << expected.polls << ")";
@@ -102,15 +103,15 @@ TEST_F(MandelFast, ATileGivesItsPartOfTheWholePicture) {
     }
     column_pool::finish();
   };
-  for (MandelDispatch d : kernels()) {
-    mandel_set_dispatch(d);
+  for (const MandelKernelEntry* k : mandel_kernels_available()) {
+    mandel_set_kernel(k);
     std::map<std::pair<int, int>, int> whole, tiles;
     escapes(0, kColumns, 0, kRows, whole);
     escapes(0, kColumns, 0, 7, tiles);        // a band of rows
     escapes(0, 5, 7, kRows - 7, tiles);       // and tiles of the rest
     escapes(5, kColumns - 5, 7, kRows - 7, tiles);
     EXPECT_FALSE(whole.empty());
-    EXPECT_EQ(tiles, whole) << mandel_dispatch_name(d);
+    EXPECT_EQ(tiles, whole) << k->name;
   }
 }
 
@@ -128,47 +129,74 @@ TEST_F(MandelFast, AKeepAliveThatThrowsMidDrawingLeavesTheWorkersClean) {
   const double step_y = (kDeep.y2 - kDeep.y1) / (kRows - 1);
   for (int threads : {1, drawings::hardware_threads()}) {
     mandel_set_threads(threads);
-    for (MandelDispatch d : kernels()) {
-      mandel_set_dispatch(d);
+    for (const MandelKernelEntry* kernel : mandel_kernels_available()) {
+      mandel_set_kernel(kernel);
       calls = 0;
       column_pool::start({kColumns, kRows, kDeep.x1, kDeep.y2, step_x, step_y}, 64, kLimit);
       EXPECT_THROW(
           for (int k = 0; k < kColumns; ++k) column_pool::wait_column(k, kLimit, closes_the_window),
           ProgramEnd)
-          << mandel_dispatch_name(d) << " on " << threads << " threads";
+          << kernel->name << " on " << threads << " threads";
       column_pool::finish();
       EXPECT_EQ(calls, 20) << "nothing calls the keep-alive once it threw";
     }
   }
   mandel_set_threads(0);
-  mandel_set_dispatch(MandelDispatch::automatic);
+  mandel_set_kernel(nullptr);
   expect_same({{"after a thrown keep-alive", kDeep, 2000, 0, 1, 64, 48}});
 }
 
 TEST_F(MandelFast, TheEnvironmentPinsAKernel) {
   struct Case {
     const char *kernel, *scalar;
-    MandelDispatch want;
+    const char* want;  // nullptr: the automatic choice
   };
-  const MandelDispatch best = kernels().back();
-  const Case cases[] = {
-      {"scalar", nullptr, MandelDispatch::scalar}, {"sse2", nullptr, MandelDispatch::sse2},
-      {"avx2", nullptr, MandelDispatch::avx2},     {"fastest", nullptr, best},
-      {nullptr, "1", MandelDispatch::scalar},      {nullptr, "0", best},
-      {"sse2", "1", MandelDispatch::sse2},         {nullptr, nullptr, best},
+  const std::vector<const MandelKernelEntry*> available = mandel_kernels_available();
+  const MandelKernelEntry* const best = available.back();
+  std::vector<Case> cases = {
+      {"fastest", nullptr, nullptr}, {"", nullptr, nullptr},         {nullptr, "1", "scalar"},
+      {nullptr, "0", nullptr},       {nullptr, nullptr, nullptr},    {"fastest", "1", "scalar"},
   };
+  for (const MandelKernelEntry& k : mandel_kernels()) {
+    cases.push_back({k.name, nullptr, k.available() ? k.name : nullptr});
+    cases.push_back({k.name, "1", k.available() ? k.name : "scalar"});
+  }
+  testing::internal::CaptureStderr();
   for (const Case& c : cases) {
-    if (!mandel_dispatch_available(c.want)) continue;
     c.kernel ? setenv("CARDIOLUX_KERNEL", c.kernel, 1) : unsetenv("CARDIOLUX_KERNEL");
     c.scalar ? setenv("CARDIOLUX_SCALAR", c.scalar, 1) : unsetenv("CARDIOLUX_SCALAR");
-    EXPECT_EQ(mandel_dispatch_in_use(), c.want)
+    EXPECT_STREQ(mandel_kernel_in_use().name, c.want ? c.want : best->name)
         << (c.kernel ? c.kernel : "-") << " " << (c.scalar ? c.scalar : "-");
   }
+  testing::internal::GetCapturedStderr();
   setenv("CARDIOLUX_KERNEL", "scalar", 1);
-  mandel_set_dispatch(MandelDispatch::sse2);
-  EXPECT_EQ(mandel_dispatch_in_use(), MandelDispatch::sse2) << "an explicit choice wins";
+  mandel_set_kernel(best);
+  EXPECT_EQ(&mandel_kernel_in_use(), best) << "an explicit choice wins";
   unsetenv("CARDIOLUX_KERNEL");
   unsetenv("CARDIOLUX_SCALAR");
+}
+
+TEST_F(MandelFast, AKernelNamedInVainIsSaidOnceWithTheKernelsThereAre) {
+  static int run = 0;  // a value of its own each time: each is said once
+  const std::string value = "no-such-kernel-" + std::to_string(++run);
+  unsetenv("CARDIOLUX_SCALAR");
+  setenv("CARDIOLUX_KERNEL", value.c_str(), 1);
+  testing::internal::CaptureStderr();
+  const MandelKernelEntry& first = mandel_kernel_in_use();
+  const MandelKernelEntry& again = mandel_kernel_in_use();
+  const std::string said = testing::internal::GetCapturedStderr();
+  unsetenv("CARDIOLUX_KERNEL");
+  EXPECT_EQ(&first, mandel_kernels_available().back()) << "the automatic choice stays";
+  EXPECT_EQ(&again, &first);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.rfind("cardiolux: CARDIOLUX_KERNEL=" + value + " ignored: no such kernel", 0), 0u) << said;
+  std::string all, here;
+  for (const MandelKernelEntry& k : mandel_kernels()) {
+    all += (all.empty() ? "" : ", ") + std::string(k.name);
+    if (k.available()) here += (here.empty() ? "" : ", ") + std::string(k.name);
+  }
+  EXPECT_NE(said.find("kernels: " + all + ";"), std::string::npos) << said;
+  EXPECT_NE(said.find("available here: " + here + ")"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -201,15 +201,26 @@ TEST(PcKeyboard, KeyScriptsNameTheSameKeys) {
       {"Esc", false, 27},     {"Space", false, ' '},     {"Tab", false, 9},
       {"z", false, 'z'},      {"+", false, '+'},         {"Alt+X", true, 0x2D},
       {"alt+x", true, 0x2D},  {"Shift+F2", true, 0x55},  {"Ctrl+Right", true, 0x74},
-      {"Ctrl+M", false, 13},  {"Ctrl+Shift+F1", true, 0x5E},
+      {"Ctrl+M", false, 13},  {"Ctrl+Shift+F1", true, 0x5E}, {"F5", true, 0x3F},
+      {"Shift+F5", true, 0x58}, {"Alt+F5", true, 0x6C},
   };
   for (const ScriptCase& c : cases) {
     std::vector<headless::ScriptKey> keys;
     std::string error;
     ASSERT_TRUE(headless::parse_script(c.token, keys, error)) << c.token << ": " << error;
     ASSERT_EQ(keys.size(), 1u);
+    EXPECT_FALSE(keys[0].capture) << c.token;
     EXPECT_EQ(keys[0].extended, c.extended) << c.token;
     EXPECT_EQ(keys[0].code, c.code) << c.token;
+  }
+  // The keys the platform keeps for the capture press no code: the backend captures.
+  for (const char* capture : {"PrintScreen", "printscreen", "Shift+PrintScreen", "Ctrl+F5",
+                              "ctrl+f5@3", "Ctrl+Shift+F5"}) {
+    std::vector<headless::ScriptKey> keys;
+    std::string error;
+    ASSERT_TRUE(headless::parse_script(capture, keys, error)) << capture << ": " << error;
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_TRUE(keys[0].capture) << capture;
   }
   for (const char* bad : {"Shift+z", "Ctrl+1", "Alt+Enter", "Hyper+X", "Alt+", "F13", "Minus"}) {
     std::vector<headless::ScriptKey> keys;

@@ -253,6 +253,23 @@ TEST(Replay, TheJsonIsTheStateTheScriptLeft) {
   }
 }
 
+TEST(Replay, ACaptureKeySavesAsTheWindowDoesAndTheJsonHoldsItsTitle) {
+  REQUIRE_REPLAY_BINARY();
+  TempDir tmp;
+  fs::create_directories(tmp / "work");
+  const ToolRun run = replay(tmp, tmp.path(), "--dir work --json s.json --keys 'Z PrintScreen'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_regular_file(tmp / "work/cardiolux-0001.png")) << "in the working directory";
+  const auto j = nlohmann::json::parse(read_all(tmp / "s.json"));
+  EXPECT_EQ(j.value("title", ""), "captura guardada en cardiolux-0001.png");
+  EXPECT_EQ(j["gn_GrillaActiva"], 1);
+
+  const ToolRun plain = replay(tmp, tmp.path(), "--dir work --json t.json --keys 'Z'");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_FALSE(nlohmann::json::parse(read_all(tmp / "t.json")).contains("title"))
+      << "no capture, no title";
+}
+
 TEST(Replay, OutputsGoToTheStandardOutputAFifoOrADeviceWithoutReplacingThem) {
   REQUIRE_REPLAY_BINARY();
   TempDir tmp;

@@ -1,8 +1,9 @@
 // Whole-program scenarios: every tests/scenarios/NAME.keys is a key script that the explorer runs
-// on the headless backend; the run must leave what NAME.json (a hash of the palette entries, the
-// palette, the globals, how the run ended, the slot files written) and NAME.png (the screen at
-// half size) hold. With CARDIOLUX_UPDATE_SCENARIOS=1 a run rewrites both files instead
-// (tests/scenarios/update.sh).
+// on the headless backend, once on each kernel of the table this processor runs; every run must
+// leave what NAME.json (a hash of the palette entries, the palette, the globals, how the run
+// ended, the slot files written) and NAME.png (the screen at half size) hold. With
+// CARDIOLUX_UPDATE_SCENARIOS=1 the run on the table's first kernel, the plain iteration,
+// rewrites both files instead (tests/scenarios/update.sh) and the others check them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,15 +15,18 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "decoded_png.h"
+#include "drawings.h"
 #include "dump.h"
 #include "explorer.h"
 #include "files.h"
 #include "headless.h"
+#include "kernels.h"
 #include "model.h"
 #include "png_reader.h"
 #include "pc_random.h"
@@ -237,14 +241,22 @@ fs::path failure_folder(const std::string& name) {
   return fs::absolute(root / "scenario-failures" / name);
 }
 
-class Scenario : public testing::TestWithParam<std::string> {};
+using ScenarioOnKernel = std::tuple<std::string, std::string>;  // the scenario, the kernel
+
+class Scenario : public testing::TestWithParam<ScenarioOnKernel> {
+ protected:
+  void TearDown() override { mandel_set_kernel(nullptr); }
+};
 
 TEST_P(Scenario, Run) {
-  const std::string name = GetParam();
+  const std::string& name = std::get<0>(GetParam());
+  const MandelKernelEntry* kernel = mandel_kernel_named(std::get<1>(GetParam()));
+  ASSERT_NE(kernel, nullptr);
+  const bool writes = updating() && kernel == mandel_kernels().begin();
   const fs::path keys_path = folder() / (name + ".keys");
   const fs::path json_path = folder() / (name + ".json");
   const fs::path png_path = folder() / (name + ".png");
-  const fs::path failures = failure_folder(name);
+  const fs::path failures = failure_folder(name) / kernel->name;
   std::error_code ec;
   fs::remove_all(failures, ec);
 
@@ -259,13 +271,14 @@ TEST_P(Scenario, Run) {
   {
     files::InTempDir dir;  // slot files stay with the scenario
     pc_random::srand(1);         // as in a fresh process, for a path that draws before it seeds
+    mandel_set_kernel(kernel);
     const explorer::Run run = explorer::run(script.keys);
     got = observe(script.keys, run, dir.path());
     got_full = screen_rgb();
   }
   const Rgb got_small = shrink(got_full);
 
-  if (updating()) {
+  if (writes) {
     std::ofstream(json_path, std::ios::binary) << format(got) << '\n';
     ASSERT_TRUE(write_rgb(png_path, got_small, kSmallWidth, kSmallHeight, error)) << error;
     return;
@@ -309,19 +322,23 @@ TEST_P(Scenario, Run) {
   write("got.png", got_full);
   if (!want_small.empty()) write("want.png", enlarge(want_small));
   write("diff.png", diff_picture(got_full, got_small, want_small));
-  ADD_FAILURE() << name << ".keys (" << script.description << "): '" << script.keys << "'\n"
+  ADD_FAILURE() << name << ".keys (" << script.description << ") on " << kernel->name << ": '"
+                << script.keys << "'\n"
                 << text << "got/want/diff pictures, got.json and state-diff.txt in "
                 << failures.string() << (write_error.empty() ? "" : "\n(" + write_error + ")");
 }
 
-std::string scenario_test_name(const testing::TestParamInfo<std::string>& info) {
-  std::string n = info.param;
+// NAME_KERNEL.
+std::string scenario_test_name(const testing::TestParamInfo<ScenarioOnKernel>& info) {
+  std::string n = std::get<0>(info.param) + "_" + std::get<1>(info.param);
   for (char& c : n)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, Scenario, testing::ValuesIn(scenario_names()),
+INSTANTIATE_TEST_SUITE_P(Scenarios, Scenario,
+                         testing::Combine(testing::ValuesIn(scenario_names()),
+                                          testing::ValuesIn(drawings::kernel_names())),
                          scenario_test_name);
 
 // An expectation whose script was renamed or removed would otherwise lie there unchecked.

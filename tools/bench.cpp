@@ -22,8 +22,8 @@ const char* const kUsage =
     "\n"
     "Draws the view (real parts X1 to X2, imaginary parts Y1 to Y2) R times (default 5)\n"
     "at iteration limit N on T worker threads (default one per hardware thread), with the\n"
-    "scalar kernel if asked, and prints as its last line\n"
-    "  median_ms=... min_ms=... useful_iterations=... threads=...\n"
+    "scalar kernel if asked (or the one CARDIOLUX_KERNEL names), and prints as its last line\n"
+    "  median_ms=... min_ms=... useful_iterations=... threads=... kernel=...\n"
     "where useful_iterations is what the plain iteration needs for the last pass.\n"
     "With --size the view is computed as the batch renderer computes a print of that size\n"
     "(in bands, one pass at the limit, nothing written): the computing alone of a print.\n";
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   SeleccionarFractal("MANDELBROT");
   gn_Estilo = o.style;
   mandel_set_threads(o.threads);
-  if (o.scalar) mandel_set_dispatch(MandelDispatch::scalar);
+  if (o.scalar) mandel_set_kernel(mandel_kernel_named("scalar"));
 
   // A first, one-step drawing starts the workers and sizes the buffers, outside the timing.
   set_view(o, 1);
@@ -134,13 +134,15 @@ int main(int argc, char** argv) {
   const size_t n = sorted.size();
   const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
 
+  const char* const kernel = mandel_kernel_in_use().name;
   std::printf("view=%.17g,%.17g,%.17g,%.17g limit=%d mode=%s style=%d kernel=%s size=%dx%d runs_ms=",
               o.view[0], o.view[1], o.view[2], o.view[3], o.limit,
               o.width > 0 ? "print" : o.metodo == 0 ? "progressive" : "direct", o.style,
-              mandel_dispatch_name(mandel_dispatch_in_use()), o.width > 0 ? o.width : 640,
+              kernel, o.width > 0 ? o.width : 640,
               o.width > 0 ? o.height : 480);
   for (size_t i = 0; i < n; ++i) std::printf(i ? ",%.3f" : "%.3f", ms[i]);
-  std::printf("\nmedian_ms=%.3f min_ms=%.3f useful_iterations=%llu threads=%d\n", median, sorted[0],
-              static_cast<unsigned long long>(column_pool::useful_iterations()), mandel_threads());
+  std::printf("\nmedian_ms=%.3f min_ms=%.3f useful_iterations=%llu threads=%d kernel=%s\n", median,
+              sorted[0], static_cast<unsigned long long>(column_pool::useful_iterations()),
+              mandel_threads(), kernel);
   return 0;
 }

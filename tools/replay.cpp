@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "backend.h"
+#include "captura.h"
 #include "dump.h"
 #include "fractal.h"
 #include "headless.h"
@@ -29,13 +31,14 @@ const char* const kUsage =
     "                    Enter Esc Space Tab Backspace F1..F12 Up Down Left Right\n"
     "                    PgUp PgDn Home End Ins Del, with Shift+ Ctrl+ Alt+ before\n"
     "                    them; KEY@N (N up to 10000000) delivers the key at the\n"
-    "                    N-th keyboard poll instead of at the next wait\n"
+    "                    N-th keyboard poll instead of at the next wait;\n"
+    "                    PrintScreen or Ctrl+F5 saves a capture as the window does\n"
     "  --keys-file FILE  read the script from FILE\n"
     "  --dir DIR         run in DIR (where the pal/ and fra/ slot files live)\n"
-    "  --png FILE        the screen as a 640x480 RGB PNG\n"
+    "  --png FILE        the screen as a 640x480 PNG of its 16 colours, as shown\n"
     "  --pgm FILE        the palette entry of each pixel as a PGM (maxval 15)\n"
-    "  --json FILE       every global as the script left it, the palette, and how\n"
-    "                    the run ended\n"
+    "  --json FILE       every global as the script left it, the palette, how the\n"
+    "                    run ended, and the title the last capture left, if any\n"
     "                    (one output may be -, the standard output)\n"
     "  --help            this text\n"
     "\n"
@@ -131,6 +134,7 @@ int main(int argc, char** argv) {
   // The state as the script left it, before the exit clean-up releases what the program held.
   static nlohmann::json state;
   headless::on_used_up([] { state = dump::state_json(); });
+  backend::set_capture_handler(captura::guardar_para_titulo);  // as the window's explorer does
   headless::start(std::move(keys));
   int status = 0;
   try {
@@ -140,6 +144,8 @@ int main(int argc, char** argv) {
   }
   const bool exited = !headless::script_used_up();
   if (exited) state = dump::state_json();
+  // Only a run that captured has a title to tell: every other dump stays as it was.
+  if (!headless::last_title().empty()) state["title"] = headless::last_title();
 
   int result = 0;
   auto report = [&](bool ok) {

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "backend.h"
 #include "captura.h"
 #include "column_pool.h"
 #include "fractal.h"
-#include "window_capture.h"
 
 namespace {
 
@@ -26,6 +26,6 @@ int main() {
   mandel_set_threads(1);  // one thread: the painting thread computes the columns itself
 #endif
   if (chdir("/slots") != 0) return 1;
-  window_capture::set_handler(capture_and_download);
+  backend::set_capture_handler(capture_and_download);
   return fractal_main();
 }

@@ -126,7 +126,7 @@ class Pool {
       data_.progress[k].published.store(0, std::memory_order_relaxed);
       data_.progress[k].found = 0;
     }
-    kernel_ = mandel_kernel(mandel_dispatch_in_use());
+    kernel_ = mandel_kernel_in_use().run;
     tasks_ = stages_ * grid.columns;
     next_task_.store(0);
     cancel_.store(false);

@@ -1,77 +1,89 @@
-// The run-time choice of a kernel: the widest the processor has, unless pinned.
+// The table of kernels and the run-time choice among them: the widest the processor has,
+// unless pinned.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <iterator>
+#include <mutex>
+#include <string>
 
 #include "kernels.h"
 
 namespace {
 
-std::atomic<MandelDispatch> g_forced{MandelDispatch::automatic};
+bool always() { return true; }
 
-// CARDIOLUX_KERNEL=scalar|sse2|avx2 pins a kernel (CARDIOLUX_SCALAR=1, the older switch, the
-// scalar one), so that a report can say which path drew; automatic when unset or unknown.
-MandelDispatch environment_choice() {
-  if (const char* v = std::getenv("CARDIOLUX_KERNEL")) {
-    for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2})
-      if (std::strcmp(v, mandel_dispatch_name(d)) == 0) return d;
+// From the plain iteration to the widest vectors; the order is the automatic choice's
+// preference, last first. A row stands under the condition its kernel's file is built on.
+constexpr MandelKernelEntry kKernels[] = {
+    {"scalar", always, mandel_kernel_scalar},
+#if defined(CARDIOLUX_SSE2_KERNEL)
+    {"sse2", always, mandel_kernel_sse2},
+#endif
+#if defined(__x86_64__)
+    {"avx2", [] { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }, mandel_kernel_avx2},
+#endif
+};
+
+std::atomic<const MandelKernelEntry*> g_chosen{nullptr};
+
+std::string listed(bool only_available) {
+  std::string s;
+  for (const MandelKernelEntry& k : kKernels)
+    if (!only_available || k.available()) s += (s.empty() ? "" : ", ") + std::string(k.name);
+  return s.empty() ? "none" : s;
+}
+
+// Once for each value, not at every drawing.
+void say_ignored(const char* value, const char* why) {
+  static std::mutex mutex;
+  static std::string said;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (said == value) return;
+  said = value;
+  std::fprintf(stderr, "cardiolux: CARDIOLUX_KERNEL=%s ignored: %s (kernels: %s; available here: %s)\n",
+               value, why, listed(false).c_str(), listed(true).c_str());
+}
+
+// CARDIOLUX_KERNEL=NAME pins a kernel (CARDIOLUX_SCALAR=1, the older switch, the scalar one),
+// so that a report can say which path drew; nullptr when unset or unusable.
+const MandelKernelEntry* environment_choice() {
+  const char* v = std::getenv("CARDIOLUX_KERNEL");
+  if (v && *v) {
+    const MandelKernelEntry* k = mandel_kernel_named(v);
+    if (k && k->available()) return k;
+    say_ignored(v, k ? "this processor cannot run it" : "no such kernel");
   }
   const char* scalar = std::getenv("CARDIOLUX_SCALAR");
-  if (scalar && std::strcmp(scalar, "1") == 0) return MandelDispatch::scalar;
-  return MandelDispatch::automatic;
+  if (scalar && std::strcmp(scalar, "1") == 0) return &kKernels[0];
+  return nullptr;
 }
 
 }  // namespace
 
-void mandel_set_dispatch(MandelDispatch d) { g_forced.store(d); }
+MandelKernelTable mandel_kernels() { return {kKernels, static_cast<int>(std::size(kKernels))}; }
 
-bool mandel_dispatch_available(MandelDispatch d) {
-  switch (d) {
-    case MandelDispatch::automatic:
-    case MandelDispatch::scalar:
-      return true;
-#if defined(CARDIOLUX_SSE2_KERNEL)
-    case MandelDispatch::sse2:
-      return true;
-#endif
-#if defined(__x86_64__)
-    case MandelDispatch::avx2:
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#endif
-    default:
-      return false;
-  }
+std::vector<const MandelKernelEntry*> mandel_kernels_available() {
+  std::vector<const MandelKernelEntry*> all;
+  for (const MandelKernelEntry& k : kKernels)
+    if (k.available()) all.push_back(&k);
+  return all;
 }
 
-MandelDispatch mandel_dispatch_in_use() {
-  const MandelDispatch forced = g_forced.load();
-  if (forced != MandelDispatch::automatic && mandel_dispatch_available(forced)) return forced;
-  const MandelDispatch pinned = environment_choice();
-  if (pinned != MandelDispatch::automatic && mandel_dispatch_available(pinned)) return pinned;
-  if (mandel_dispatch_available(MandelDispatch::avx2)) return MandelDispatch::avx2;
-  if (mandel_dispatch_available(MandelDispatch::sse2)) return MandelDispatch::sse2;
-  return MandelDispatch::scalar;
+const MandelKernelEntry* mandel_kernel_named(const std::string& name) {
+  for (const MandelKernelEntry& k : kKernels)
+    if (name == k.name) return &k;
+  return nullptr;
 }
 
-MandelKernel mandel_kernel(MandelDispatch d) {
-  switch (d) {
-#if defined(CARDIOLUX_SSE2_KERNEL)
-    case MandelDispatch::sse2: return mandel_kernel_sse2;
-#endif
-#if defined(__x86_64__)
-    case MandelDispatch::avx2: return mandel_kernel_avx2;
-#endif
-    default: return mandel_kernel_scalar;
-  }
-}
+void mandel_set_kernel(const MandelKernelEntry* kernel) { g_chosen.store(kernel); }
 
-const char* mandel_dispatch_name(MandelDispatch d) {
-  switch (d) {
-    case MandelDispatch::automatic: return "automatic";
-    case MandelDispatch::scalar: return "scalar";
-    case MandelDispatch::sse2: return "sse2";
-    case MandelDispatch::avx2: return "avx2";
-  }
-  return "?";
+const MandelKernelEntry& mandel_kernel_in_use() {
+  const MandelKernelEntry* chosen = g_chosen.load();
+  if (chosen && chosen->available()) return *chosen;
+  if (const MandelKernelEntry* pinned = environment_choice()) return *pinned;
+  for (int i = static_cast<int>(std::size(kKernels)) - 1; i > 0; --i)
+    if (kKernels[i].available()) return kKernels[i];
+  return kKernels[0];
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A point whose sum first reached 4 at step `steps`.
 struct MandelEscape {
@@ -35,7 +37,8 @@ struct MandelColumn {
 using MandelKernel = int (*)(MandelColumn& col, int from, int to, MandelEscape* out,
                              bool detect_cycles);
 
-// The plain iteration, one point at a time; it ignores detect_cycles.
+// The kernels, one file each (kernel_NAME.cpp), reached through the table below. The plain
+// iteration, one point at a time, ignores detect_cycles.
 int mandel_kernel_scalar(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
 int mandel_kernel_sse2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
 int mandel_kernel_avx2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
@@ -43,20 +46,40 @@ int mandel_kernel_avx2(MandelColumn& col, int from, int to, MandelEscape* out, b
 // Sets up a column of `rows` points at step 0.
 void mandel_column_start(MandelColumn& col, int rows, int top, double cx, double y2, double step_y);
 
-enum class MandelDispatch { automatic, scalar, sse2, avx2 };
-
 // The SSE2 kernel is built for x86-64, and for WebAssembly, whose SIMD the SSE2 intrinsics map
 // onto one for one; the AVX2 kernel for x86-64 alone.
 #if defined(__x86_64__) || defined(__wasm_simd128__)
 #define CARDIOLUX_SSE2_KERNEL 1
 #endif
 
-// Chooses the kernel of the next drawings. automatic: the one the environment pins with
-// CARDIOLUX_KERNEL=scalar|sse2|avx2 (or CARDIOLUX_SCALAR=1) when it is available, else the
-// widest the processor has.
-void mandel_set_dispatch(MandelDispatch d);
-bool mandel_dispatch_available(MandelDispatch d);
-// The kernel the next drawing runs: never automatic, always available.
-MandelDispatch mandel_dispatch_in_use();
-MandelKernel mandel_kernel(MandelDispatch d);
-const char* mandel_dispatch_name(MandelDispatch d);
+// A kernel of the table: the dispatcher, CARDIOLUX_KERNEL, the benchmarks and the tests all
+// take the kernels from it, so a kernel in the table is dispatched, timed and held to the
+// plain iteration alike.
+struct MandelKernelEntry {
+  const char* name;      // as CARDIOLUX_KERNEL and the tools name it
+  bool (*available)();   // whether this processor runs it
+  MandelKernel run;
+};
+
+// Every kernel built in, from the plain scalar iteration (first, always available) to the
+// widest vectors: the automatic choice is the last one this processor runs.
+struct MandelKernelTable {
+  const MandelKernelEntry* first;
+  int count;
+  const MandelKernelEntry* begin() const { return first; }
+  const MandelKernelEntry* end() const { return first + count; }
+};
+MandelKernelTable mandel_kernels();
+// The kernels this processor runs, in the table's order.
+std::vector<const MandelKernelEntry*> mandel_kernels_available();
+// The kernel of that name, or nullptr.
+const MandelKernelEntry* mandel_kernel_named(const std::string& name);
+
+// Chooses the kernel of the next drawings: an entry of the table, or nullptr for the automatic
+// choice, which is the kernel the environment pins with CARDIOLUX_KERNEL=NAME (or the scalar
+// one with CARDIOLUX_SCALAR=1) when this processor runs it, else the last available one. A
+// CARDIOLUX_KERNEL that names no kernel, or one this processor cannot run, is said once on
+// the standard error, with the kernels there are.
+void mandel_set_kernel(const MandelKernelEntry* kernel);
+// The kernel the next drawing runs: always one this processor runs.
+const MandelKernelEntry& mandel_kernel_in_use();

@@ -5,6 +5,7 @@
 
 #include "column_pool.h"
 #include "headless.h"
+#include "kernels.h"
 #include "key_buffer.h"
 #include "model.h"
 
@@ -29,18 +30,17 @@ Outcome draw(fnc_fractal routine, const std::vector<Drawing>& sequence, const st
   return {result, explorer::screen(), headless::polls_total(), !key_buffer::empty(), gn_pasos};
 }
 
-std::vector<MandelDispatch> kernels() {
-  std::vector<MandelDispatch> all;
-  for (MandelDispatch d : {MandelDispatch::scalar, MandelDispatch::sse2, MandelDispatch::avx2})
-    if (mandel_dispatch_available(d)) all.push_back(d);
-  return all;
+std::vector<std::string> kernel_names() {
+  std::vector<std::string> names;
+  for (const MandelKernelEntry* k : mandel_kernels_available()) names.push_back(k->name);
+  return names;
 }
 
 int hardware_threads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 void restore_renderer() {
   mandel_set_threads(0);
-  mandel_set_dispatch(MandelDispatch::automatic);
+  mandel_set_kernel(nullptr);
   gn_max_x = 639;
   gn_max_y = 479;
 }

@@ -8,7 +8,6 @@
 
 #include "explorer.h"
 #include "globales.h"
-#include "kernels.h"
 
 namespace drawings {
 
@@ -40,8 +39,9 @@ struct Outcome {
 // starts with a pattern, so that direct mode must reach every pixel.
 Outcome draw(fnc_fractal routine, const std::vector<Drawing>& sequence, const std::string& keys);
 
-// Every dispatch target this processor has, the scalar one first.
-std::vector<MandelDispatch> kernels();
+// The kernels of the table this processor runs, by name, in the table's order: the
+// parameters of the tests run once on each (mandel_kernel_named finds the kernel).
+std::vector<std::string> kernel_names();
 int hardware_threads();
 
 // The thread count, the kernel and the screen size back to the explorer's own.
