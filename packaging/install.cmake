@@ -16,6 +16,13 @@ if(CARDIOLUX_MOVIE)
   list(APPEND cardiolux_programs cardiolux-movie)
 endif()
 install(TARGETS ${cardiolux_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compiler's version notes, which strip keeps.
+foreach(program ${cardiolux_programs})
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+  endif()")
+endforeach()
 
 install(FILES ${packaging_src}/${CARDIOLUX_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
