@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "compression.h"
+#include "png_pieces.h"
 
 namespace png_io {
 namespace {
@@ -18,11 +19,19 @@ bool valid_key(const std::string& key) {
   return key.front() != ' ' && key.back() != ' ' && key.find("  ") == std::string::npos;
 }
 
+}  // namespace
+
 void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-}  // namespace
+void put_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t size) {
+  put32(out, static_cast<uint32_t>(size));
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data, data + size);
+  uint32_t crc = compression::crc32(0, reinterpret_cast<const uint8_t*>(type), 4);
+  put32(out, compression::crc32(crc, data, size));
+}
 
 struct Writer::Band {
   std::vector<uint8_t> input, output;  // rows as given; their zlib data
@@ -66,43 +75,51 @@ bool Writer::open(const std::string& path, int width, int height, const Palette*
   indexed_ = palette != nullptr;
   width_ = width;
   height_ = height;
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  bool ok = std::fwrite(kSignature, 1, 8, file_.file()) == 8;
-  std::vector<uint8_t> header;
-  put32(header, static_cast<uint32_t>(width));
-  put32(header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {static_cast<uint8_t>(indexed_ ? 4 : 8), static_cast<uint8_t>(indexed_ ? 3 : 2), 0, 0, 0});
-  ok = ok && chunk("IHDR", header.data(), header.size());
+  if (pieced() && (piece_.first_row < 0 || piece_.first_row >= piece_.end_row || piece_.end_row > height ||
+                   piece_.identity.empty() || piece_.identity.size() > 255)) {
+    error = path + ": not a piece of the picture";
+    return fail(error);
+  }
+  rows_ = pieced() ? piece_.first_row : 0;
+  // The PNG's bytes before its image data; its last chunk holds the zlib header, whose
+  // four-byte check value closes the stream after the last band.
+  std::vector<uint8_t> head(kPngSignature, kPngSignature + 8);
+  std::vector<uint8_t> data;
+  put32(data, static_cast<uint32_t>(width));
+  put32(data, static_cast<uint32_t>(height));
+  data.insert(data.end(), {static_cast<uint8_t>(indexed_ ? 4 : 8), static_cast<uint8_t>(indexed_ ? 3 : 2), 0, 0, 0});
+  put_chunk(head, "IHDR", data.data(), data.size());
   if (indexed_) {
-    std::vector<uint8_t> plte;
-    for (const Rgb8& c : *palette) plte.insert(plte.end(), {c.r, c.g, c.b});
-    ok = ok && chunk("PLTE", plte.data(), plte.size());
+    data.clear();
+    for (const Rgb8& c : *palette) data.insert(data.end(), {c.r, c.g, c.b});
+    put_chunk(head, "PLTE", data.data(), data.size());
   }
   for (const auto& [key, value] : text) {
-    std::vector<uint8_t> data(key.begin(), key.end());
+    data.assign(key.begin(), key.end());
     data.push_back(0);
     data.insert(data.end(), value.begin(), value.end());
-    ok = ok && chunk("tEXt", data.data(), data.size());
+    put_chunk(head, "tEXt", data.data(), data.size());
   }
-  // The zlib header; its four-byte check value closes the stream after the last band.
   static const uint8_t kZlibHeader[2] = {0x78, 0x5E};
-  ok = ok && chunk("IDAT", kZlibHeader, 2);
-  if (!ok) return fail(error);
+  put_chunk(head, "IDAT", kZlibHeader, 2);
+  if (pieced()) {
+    std::vector<uint8_t> file(kPieceSignature, kPieceSignature + 8);
+    data = piece_header({piece_.identity, piece_.index, piece_.count, piece_.first_row, piece_.end_row, height});
+    put_chunk(file, kPieceHeader, data.data(), data.size());
+    put_chunk(file, kPieceHead, head.data(), head.size());
+    head.swap(file);
+  }
+  if (std::fwrite(head.data(), 1, head.size(), file_.file()) != head.size()) {
+    failure_ = errno;
+    return fail(error);
+  }
   return true;
 }
 
 bool Writer::chunk(const char* type, const uint8_t* data, size_t size) {
-  std::vector<uint8_t> head;
-  put32(head, static_cast<uint32_t>(size));
-  head.insert(head.end(), type, type + 4);
-  uint32_t crc = compression::crc32(0, reinterpret_cast<const uint8_t*>(type), 4);
-  crc = compression::crc32(crc, data, size);
-  std::vector<uint8_t> tail;
-  put32(tail, static_cast<uint32_t>(crc));
-  std::FILE* f = file_.file();
-  const bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
-                  (size == 0 || std::fwrite(data, 1, size, f) == size) &&
-                  std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+  std::vector<uint8_t> bytes;
+  put_chunk(bytes, type, data, size);
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file_.file()) == bytes.size();
   if (!ok && failure_ == 0) failure_ = errno;  // before anything else can change it
   return ok;
 }
@@ -114,7 +131,7 @@ bool Writer::write_rows(const uint8_t* rows, int count, std::string& error) {
 }
 
 bool Writer::write_band(std::vector<uint8_t>& band, int count, size_t stride, std::string& error) {
-  if (failed_ || count < 0 || rows_ + count > height_) return fail(error);
+  if (failed_ || count < 0 || rows_ + count > end_row()) return fail(error);
   rows_ += count;
   auto next = std::make_unique<Band>();
   next->input.swap(band);
@@ -227,21 +244,28 @@ bool Writer::write_ready(bool wait_for_one) {
     wait_for_one = false;
     if (band->output.empty() || !chunk("IDAT", band->output.data(), band->output.size())) failed_ = true;
     adler_ = compression::adler32_combine(adler_, band->adler, band->length);
+    filtered_length_ += band->length;
   }
 }
 
 bool Writer::finish(std::string& error) {
-  if (failed_ || rows_ != height_) return fail(error);
+  if (failed_ || rows_ != end_row()) return fail(error);
   if (!pending_) pending_ = std::make_unique<Band>();  // no rows at all
-  pending_->last = true;
+  pending_->last = end_row() == height_;
   submit(std::move(pending_));
   while (bands_waiting() > 0 && write_ready(true)) {
   }
   stop_threads();
   std::vector<uint8_t> check;
   put32(check, static_cast<uint32_t>(adler_));
-  if (failed_ || !chunk("IDAT", check.data(), check.size()) || !chunk("IEND", nullptr, 0))
+  if (pieced()) {
+    const uint64_t length = filtered_length_;
+    put32(check, static_cast<uint32_t>(length >> 32));
+    put32(check, static_cast<uint32_t>(length));
+    if (failed_ || !chunk(kPieceEnd, check.data(), check.size())) return fail(error);
+  } else if (failed_ || !chunk("IDAT", check.data(), check.size()) || !chunk("IEND", nullptr, 0)) {
     return fail(error);
+  }
   if (file_.commit(error)) return true;
   failure_ = file_.failure();
   return false;
@@ -261,9 +285,9 @@ void Writer::stop_threads() {
 bool Writer::fail(std::string& error) {
   failed_ = true;
   if (error.empty())
-    error = failure_ != 0                   ? io_error(path_, failure_)
-            : rows_ != height_ && rows_ > 0 ? path_ + ": not every row was written"
-                                            : path_ + ": the picture could not be encoded";
+    error = failure_ != 0                     ? io_error(path_, failure_)
+            : rows_ != end_row() && rows_ > 0 ? path_ + ": not every row was written"
+                                              : path_ + ": the picture could not be encoded";
   stop_threads();
   file_.abandon();
   return false;

@@ -24,6 +24,9 @@ foreach(program ${cardiolux_programs})
   endif()")
 endforeach()
 
+# The pyramids' viewer, which cardiolux-render copies beside every pyramid it makes.
+install(DIRECTORY ${CARDIOLUX_VIEWER_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/cardiolux/viewer)
+
 install(FILES ${packaging_src}/${CARDIOLUX_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 configure_file(${packaging_src}/${CARDIOLUX_APP_ID}.metainfo.xml.in
@@ -95,10 +98,11 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "resizable window.\n"
        "\n"
        "It comes with a batch renderer that prints any saved view at up to\n"
-       "16384x12288, a zoom movie maker that glides from one saved view to\n"
-       "another (MP4, WebM, MPEG-TS or PNG frames), a replay driver that runs\n"
-       "the explorer from a key script without a window, and a renderer\n"
-       "benchmark.")
+       "1048576 pixels a side, as a PNG or as a zoomable Deep Zoom pyramid with\n"
+       "a page that shows it from the disk, a zoom movie maker that glides from\n"
+       "one saved view to another (MP4, WebM, MPEG-TS or PNG frames), a replay\n"
+       "driver that runs the explorer from a key script without a window, and a\n"
+       "renderer benchmark.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

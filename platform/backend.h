@@ -8,7 +8,8 @@
 // | open, close         | the screen; open fails with the backend's own error text          |
 // | poll                | a keyboard poll: window events, keys into the buffer, presenting  |
 // | keep_alive          | the same without being a keyboard poll, for long work             |
-// | wait_for_key        | blocks until the key buffer holds a key                           |
+// | wait_for_key        | blocks until the key buffer holds a key (pointer::feed's among    |
+// |                     | them: pointer events go to pointer::push, in picture pixels)      |
 // | delay_ms            | waits (a virtual clock advances in the headless backend)          |
 // | seconds_now         | the time of day in seconds                                        |
 // | set_capture_handler | what the capture key calls; the backend shows its answer          |
@@ -32,7 +33,9 @@ void poll();
 // The window's share of poll() without being a keyboard poll: long work calls it so that
 // the window keeps handling its events (a headless run has nothing to do here).
 void keep_alive();
-// Blocks until the key buffer holds a key; presents at once first.
+// Blocks until the key buffer holds a key; presents at once first. The pointer's keys enter
+// here, one a wait, so that each pointer event is translated with the state the keys before it
+// left (pointer.h).
 void wait_for_key();
 void delay_ms(unsigned ms);
 long seconds_now();

@@ -5,20 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "pointer.h"
+
 namespace headless {
 
 // The largest N of a KEY@N token: far more polls than any drawing or animation makes before
 // a key, and few enough that every script ends.
 constexpr long kMaxPollCount = 10000000;
 
+// The farthest a pointer token may point outside the picture (onto the bars around it).
+constexpr int kMaxPointerOffset = 100000;
+
 struct ScriptKey {
   bool capture = false;   // the capture key: the program gets nothing, the capture handler runs
   bool extended = false;  // delivered as 0 then `code`
   uint8_t code = 0;
   long at_poll = 0;  // 0: at the next wait; N: at the N-th keyboard poll since the last delivery
+  bool is_pointer = false;  // a pointer action instead of a key, given at the next wait
+  pointer::Event pointer;
 };
 
-// Parses "Z Up Enter Space@100 F6 PrintScreen ..."; on failure returns false and says why.
+// Parses "Z Up Enter Space@100 F6 PrintScreen Click:320,240 WheelDown:10,20 ..."; on failure
+// returns false and says why.
 bool parse_script(const std::string& text, std::vector<ScriptKey>& keys, std::string& error);
 
 // Starts a fresh run: the script, the virtual clock at `start_seconds`, an empty key buffer.

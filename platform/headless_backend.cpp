@@ -12,6 +12,7 @@
 #include "headless.h"
 #include "key_buffer.h"
 #include "pc_keyboard.h"
+#include "pointer.h"
 
 namespace headless {
 namespace {
@@ -66,6 +67,39 @@ bool parse_key(const std::string& token, ScriptKey& key) {
   return true;
 }
 
+// "KIND:X,Y" in picture coordinates, X and Y whole numbers.
+bool parse_pointer(const std::string& token, ScriptKey& key) {
+  struct Name { const char* name; pointer::Kind kind; };
+  static const Name kNames[] = {{"Click", pointer::Kind::click},
+                                {"DoubleClick", pointer::Kind::double_click},
+                                {"RightClick", pointer::Kind::right_click},
+                                {"WheelUp", pointer::Kind::wheel_up},
+                                {"WheelDown", pointer::Kind::wheel_down}};
+  const auto colon = token.find(':');
+  const auto comma = token.find(',', colon);
+  if (colon == std::string::npos || comma == std::string::npos) return false;
+  const std::string name = token.substr(0, colon);
+  const Name* found = nullptr;
+  for (const Name& n : kNames)
+    if (strcasecmp(n.name, name.c_str()) == 0) found = &n;
+  if (!found) return false;
+  auto number = [](const std::string& text, int& out) {
+    // An optional minus, then digits only: no plus sign, no spaces, no hexadecimal.
+    const size_t digits = text.size() - (text.empty() || text[0] != '-' ? 0 : 1);
+    if (digits == 0 || digits > 7 ||
+        text.find_first_not_of("0123456789", text.size() - digits) != std::string::npos)
+      return false;
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v < -kMaxPointerOffset || v > kMaxPointerOffset) return false;
+    out = static_cast<int>(v);
+    return true;
+  };
+  key.is_pointer = true;
+  key.pointer.kind = found->kind;
+  return number(token.substr(colon + 1, comma - colon - 1), key.pointer.x) &&
+         number(token.substr(comma + 1), key.pointer.y);
+}
+
 // The run ends here: whoever watches sees the state before the program's exit clean-up.
 [[noreturn]] void script_ran_out() {
   g_used_up = true;
@@ -73,12 +107,16 @@ bool parse_key(const std::string& token, ScriptKey& key) {
   throw ProgramEnd{};
 }
 
+// A pointer token becomes its keys as the explorer stands now; the first goes into the buffer.
 void deliver_next() {
   const ScriptKey key = g_keys.front();
   g_keys.pop_front();
   g_polls_since_delivery = 0;
   if (key.capture) {
     if (g_capture) g_title = g_capture();
+  } else if (key.is_pointer) {
+    pointer::push(key.pointer);
+    pointer::feed();
   } else if (key.extended) {
     key_buffer::push_extended(key.code);
   } else {
@@ -107,7 +145,16 @@ bool parse_script(const std::string& text, std::vector<ScriptKey>& keys, std::st
       name = token.substr(0, at_sign);
     }
     ScriptKey key;
-    if (!parse_key(name, key)) {
+    if (name.find(':') != std::string::npos) {
+      if (!parse_pointer(name, key)) {
+        error = "bad pointer token '" + token + "'";
+        return false;
+      }
+      if (at != 0) {
+        error = "a pointer token is given at the next wait, not at a poll: '" + token + "'";
+        return false;
+      }
+    } else if (!parse_key(name, key)) {
       error = "unknown key token '" + token + "'";
       return false;
     }
@@ -126,6 +173,7 @@ void start(std::vector<ScriptKey> keys, long start_seconds) {
   g_used_up = false;
   g_title.clear();
   key_buffer::clear();
+  pointer::clear();
 }
 
 void fail_next_open(const std::string& error_text) { g_open_error = error_text; }
@@ -161,10 +209,12 @@ void poll() {
 
 void keep_alive() {}
 
-// A capture key puts nothing into the buffer: the wait goes on with the next key.
+// The keys a pointer token gave come first, one a wait; a pointer token that gives none (the
+// bars, an open box) and a capture key put nothing into the buffer: the wait goes on with the
+// next key.
 void wait_for_key() {
   using namespace headless;
-  while (key_buffer::empty()) {
+  while (key_buffer::empty() && !pointer::feed()) {
     if (g_keys.empty()) script_ran_out();
     deliver_next();
   }
@@ -173,6 +223,9 @@ void wait_for_key() {
 void delay_ms(unsigned ms) {
   using namespace headless;
   g_clock_ms += ms;
+  // The keys a pointer token gave go before the script's next.
+  if (key_buffer::empty() && pointer::feed()) return;
+  if (pointer::pending()) return;
   if (g_keys.empty() && key_buffer::empty()) {
     script_ran_out();
   }

@@ -28,6 +28,16 @@ Placement place(int width, int height) {
   return p;
 }
 
+Point picture_point(const Placement& p, int x, int y) {
+  // Floored, so that the bar's pixel just left of or above the picture is -1, not 0.
+  auto to_picture = [](long offset, int span, int size) {
+    const long scaled = offset * size;
+    return static_cast<int>(scaled >= 0 ? scaled / span : -((-scaled + span - 1) / span));
+  };
+  return {to_picture(static_cast<long>(x) - p.x, p.width, model::kWidth),
+          to_picture(static_cast<long>(y) - p.y, p.height, model::kHeight)};
+}
+
 void picture_pixels(const model::State& state, PixelOrder order, uint32_t* out) {
   uint32_t lut[16];
   for (int i = 0; i < 16; ++i) {

@@ -20,6 +20,13 @@ struct Placement {
 // For a window (or drawable) of `width` x `height` device pixels, at least 640x480.
 Placement place(int width, int height);
 
+// The picture pixel under the window pixel (x, y) of a window where the picture is placed at
+// `p`: outside 0..639 x 0..479 when (x, y) is on the bars.
+struct Point {
+  int x, y;
+};
+Point picture_point(const Placement& p, int x, int y);
+
 // How a backend wants its 32-bit pixels: 0xAARRGGBB, or 0xAABBGGRR (bytes R, G, B, A in memory,
 // as a canvas takes them). The scaler treats each byte alike, so either order goes through it.
 enum class PixelOrder { argb, abgr };

@@ -13,8 +13,10 @@
 
 #include "backend.h"
 #include "key_buffer.h"
+#include "key_legend.h"
 #include "model.h"
 #include "pc_keyboard.h"
+#include "pointer.h"
 #include "screen_placement.h"
 #include "utf8.h"
 
@@ -50,7 +52,10 @@ uint64_t g_presented_generation = 0;
 Clock::time_point g_next_service{};
 Clock::time_point g_next_present{};
 backend::CaptureHandler g_capture = nullptr;
+int g_points_w = model::kWidth, g_points_h = model::kHeight;  // the window's size in points
 bool g_title_message = false;
+bool g_legend = false;   // the key legend over the picture; the model stays as it is
+bool g_english = false;  // the desktop's language is English
 Clock::time_point g_title_reset{};
 
 // SDL's scancodes are the USB HID usages the key table is indexed by.
@@ -88,12 +93,15 @@ void set_title(const std::string& title) {
 #endif
 }
 
-void capture_screen() {
-  if (!g_capture) return;
-  const std::string title = std::string(kTitle) + " - " + g_capture();
-  set_title(title);
+// A message in the title for a few seconds.
+void show_title(const std::string& message) {
+  set_title(std::string(kTitle) + " - " + message);
   g_title_message = true;
   g_title_reset = Clock::now() + kTitleMessageTime;
+}
+
+void capture_screen() {
+  if (g_capture) show_title(g_capture());
 }
 
 void toggle_fullscreen() {
@@ -103,6 +111,8 @@ void toggle_fullscreen() {
 }
 
 // Printable keys arrive as text input instead, so that layout, Shift and Caps Lock apply.
+// The legend key (unused by the command map) shows the legend; while it is shown, the next
+// key only hides it.
 void deliver_key(const SDL_KeyboardEvent& key) {
   const Uint16 mod = key.keysym.mod;
   pc_keyboard::Modifiers mods;
@@ -111,6 +121,14 @@ void deliver_key(const SDL_KeyboardEvent& key) {
   mods.alt = mod & KMOD_LALT;  // the right Alt is AltGr on most layouts: it types text
   mods.num_lock = mod & KMOD_NUM;
   g_drop_text = mods.ctrl || mods.alt;
+  const bool legend_key = key.keysym.scancode == key_legend::kKeyUsage && !mods.shift && !mods.ctrl && !mods.alt;
+  if (g_legend || legend_key) {
+    if (key.repeat) return;
+    g_legend = !g_legend && legend_key;
+    g_drop_text = true;  // the text of a key that hides the legend goes with it
+    g_dirty = true;
+    return;
+  }
   const pc_keyboard::Press press = pc_keyboard::translate(key.keysym.scancode, mods);
   switch (press.action) {
     case pc_keyboard::Press::toggle_fullscreen:
@@ -124,6 +142,42 @@ void deliver_key(const SDL_KeyboardEvent& key) {
   }
   if (press.code.kind == pc_keyboard::Code::plain) key_buffer::push_plain(press.code.value);
   if (press.code.kind == pc_keyboard::Code::extended) key_buffer::push_extended(press.code.value);
+}
+
+// A mouse event at window point (x, y): to the picture's pixel through the placement in the
+// window's points. The size is the one the events so far have set, not SDL's latest: a click
+// queued before a resize belongs to the size it was made at.
+void deliver_pointer(pointer::Kind kind, int x, int y) {
+  const screen_placement::Point at =
+      screen_placement::picture_point(screen_placement::place(g_points_w, g_points_h), x, y);
+  pointer::push({kind, at.x, at.y});
+}
+
+// A click or a turn of the wheel while the legend is shown only hides it.
+bool hide_legend() {
+  if (!g_legend) return false;
+  g_legend = false;
+  g_dirty = true;
+  return true;
+}
+
+// SDL counts the clicks of a quick series: the second of each pair is a double click.
+void deliver_button(const SDL_MouseButtonEvent& button) {
+  if (hide_legend()) return;
+  if (button.button == SDL_BUTTON_LEFT)
+    deliver_pointer(button.clicks % 2 == 0 ? pointer::Kind::double_click : pointer::Kind::click,
+                    button.x, button.y);
+  else if (button.button == SDL_BUTTON_RIGHT)
+    deliver_pointer(pointer::Kind::right_click, button.x, button.y);
+}
+
+void deliver_wheel(const SDL_MouseWheelEvent& wheel) {
+  int y = wheel.y;
+  if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+  if (y == 0 || hide_legend()) return;
+  int mouse_x = 0, mouse_y = 0;
+  SDL_GetMouseState(&mouse_x, &mouse_y);
+  deliver_pointer(y > 0 ? pointer::Kind::wheel_up : pointer::Kind::wheel_down, mouse_x, mouse_y);
 }
 
 void create_texture() {
@@ -177,6 +231,8 @@ void handle(const SDL_Event& ev) {
       switch (ev.window.event) {
         case SDL_WINDOWEVENT_CLOSE: g_quit = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          g_points_w = std::max(ev.window.data1, 1);
+          g_points_h = std::max(ev.window.data2, 1);
           keep_minimum_size();
           g_dirty = true;
           break;
@@ -193,6 +249,12 @@ void handle(const SDL_Event& ev) {
       break;
     case SDL_TEXTINPUT:
       deliver_text(ev.text.text);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      deliver_button(ev.button);
+      break;
+    case SDL_MOUSEWHEEL:
+      deliver_wheel(ev.wheel);
       break;
     case SDL_RENDER_DEVICE_RESET:  // textures were lost with the device
       create_texture();
@@ -212,6 +274,7 @@ void present() {
   g_dirty = false;
   if (!g_texture) return;
   screen_placement::picture_pixels(s, screen_placement::PixelOrder::argb, g_picture.data());
+  if (g_legend) key_legend::draw(g_picture.data(), g_english);
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(g_renderer, &width, &height) != 0) return;
   const screen_placement::Placement p = screen_placement::place(width, height);
@@ -316,6 +379,7 @@ bool open(std::string& error) {
   if (!g_window) return fail(error);
   SDL_SetWindowMinimumSize(g_window, model::kWidth, model::kHeight);
   set_title(kTitle);
+  SDL_GetWindowSize(g_window, &g_points_w, &g_points_h);
   g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
   if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
   if (!g_renderer) return fail(error);
@@ -324,6 +388,8 @@ bool open(std::string& error) {
   SDL_StartTextInput();
   g_dirty = true;
   g_next_service = g_next_present = Clock::now();
+  g_english = key_legend::english_desktop();
+  show_title(key_legend::title_hint(g_english));
   present();
   return true;
 }
@@ -349,7 +415,9 @@ void wait_for_key() {
   if (g_quit) throw ProgramEnd{};
   if (!g_window) throw ProgramEnd{};  // no window, no keys: waiting would never end
   service(true);
-  while (key_buffer::empty()) {
+  // The pointer's keys are given here, when the explorer waits, so that each event is
+  // translated with the state its earlier keys left.
+  while (key_buffer::empty() && !pointer::feed()) {
     SDL_Event ev;
     if (SDL_WaitEventTimeout(&ev, kIdleWakeMs)) handle(ev);
     service(true);

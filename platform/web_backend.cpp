@@ -15,22 +15,30 @@
 
 #include "backend.h"
 #include "key_buffer.h"
+#include "key_legend.h"
 #include "model.h"
 #include "pc_keyboard.h"
+#include "pointer.h"
 #include "screen_placement.h"
+#include "web_page.h"
 
 namespace {
 
 constexpr double kServiceIntervalMs = 4;
 constexpr double kPresentIntervalMs = 16;
 constexpr int kIdleWakeMs = 250;
-constexpr int kCaptureRequest = -2;  // in the page's queue, beside 0..255 and 256 + scan code
+// In the page's queue, beside 0..255 and 256 + scan code: requests, and pointer events packed
+// as kPointerBase + (kind << 26 | x << 13 | y), x and y the canvas's pixels (below 8192).
+constexpr int kCaptureRequest = -2, kShareRequest = -3, kRestartRequest = -4;
+constexpr int kPointerBase = -(1 << 30);
 
 std::atomic<int32_t> g_keys_queued{0};  // bumped by the page with every key it queues
 uint64_t g_presented_generation = ~0ull;
 int g_presented_width = 0, g_presented_height = 0;
 double g_next_service = 0, g_next_present = 0;
 backend::CaptureHandler g_capture = nullptr;
+web_page::ShareHandler g_share = nullptr;
+bool g_restart_asked = false;
 screen_placement::AreaScaler g_scaler;
 std::vector<uint32_t> g_picture(model::kWidth * model::kHeight), g_canvas;
 
@@ -52,11 +60,25 @@ void take_keys() {
   for (;;) {
     const int code = ON_PAGE_INT({ return Module.cardioluxNextKey(); });
     if (code == -1) return;
-    if (code == kCaptureRequest) {
+    if (code < kPointerBase + (1 << 29)) {
+      const int packed = code - kPointerBase;
+      const int width = ON_PAGE_INT({ return Module.canvas.width; });
+      const int height = ON_PAGE_INT({ return Module.canvas.height; });
+      const screen_placement::Point at = screen_placement::picture_point(
+          screen_placement::place(width, height), packed >> 13 & 8191, packed & 8191);
+      pointer::push({static_cast<pointer::Kind>(packed >> 26), at.x, at.y});
+    } else if (code == kCaptureRequest) {
       if (g_capture) {
         const std::string said = g_capture();
         ON_PAGE({ Module.cardioluxSay(UTF8ToString($0)); }, said.c_str());
       }
+    } else if (code == kShareRequest) {
+      if (g_share) {
+        const std::string view = g_share();
+        ON_PAGE({ Module.cardioluxShare(UTF8ToString($0)); }, view.c_str());
+      }
+    } else if (code == kRestartRequest) {
+      g_restart_asked = true;
     } else if (code >= 256) {
       key_buffer::push_extended(static_cast<uint8_t>(code - 256));
     } else {
@@ -117,11 +139,27 @@ void wait_on_page(int ms, bool until_key) {
 // For the page: what a key press gives, (action << 16) | (kind << 8) | value, as the key table
 // says; and where it bumps the count of keys queued.
 extern "C" {
+// The legend key, which the command map leaves unused, is the page's: action kLegendAction.
+constexpr int kLegendAction = 3;
 EMSCRIPTEN_KEEPALIVE int cardiolux_key_press(const char* dom_code, int shift, int ctrl, int alt, int num_lock) {
   pc_keyboard::Modifiers mods;
   mods.shift = shift, mods.ctrl = ctrl, mods.alt = alt, mods.num_lock = num_lock;
-  const pc_keyboard::Press press = pc_keyboard::translate(pc_keyboard::usage_by_dom_code(dom_code), mods);
+  const int usage = pc_keyboard::usage_by_dom_code(dom_code);
+  if (usage == key_legend::kKeyUsage && !shift && !ctrl && !alt) return kLegendAction << 16;
+  const pc_keyboard::Press press = pc_keyboard::translate(usage, mods);
   return (press.action << 16) | (press.code.kind << 8) | press.code.value;
+}
+// The legend as lines of "keys TAB what they do", in English or in Spanish.
+EMSCRIPTEN_KEEPALIVE const char* cardiolux_legend(int english) {
+  static std::string text[2];
+  std::string& t = text[english ? 1 : 0];
+  if (t.empty()) {
+    size_t count = 0;
+    const key_legend::Line* lines = key_legend::lines(count);
+    for (size_t i = 0; i < count; ++i)
+      t += std::string(lines[i].keys) + "\t" + (english ? lines[i].english : lines[i].spanish) + "\n";
+  }
+  return t.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int cardiolux_cp437(int codepoint) { return pc_keyboard::cp437_code(static_cast<uint32_t>(codepoint)); }
 EMSCRIPTEN_KEEPALIVE int32_t* cardiolux_key_signal() { return reinterpret_cast<int32_t*>(&g_keys_queued); }
@@ -152,10 +190,12 @@ void keep_alive() {
   service(false);
 }
 
+// The pointer's keys are given here, one a wait, each event translated with the state the
+// earlier keys left. The page is told whether keys it gave are still to be read.
 void wait_for_key() {
   service(true);
-  ON_PAGE({ Module.cardioluxIdle(); });
-  while (key_buffer::empty()) {
+  ON_PAGE({ Module.cardioluxIdle($0); }, pointer::pending() || !key_buffer::empty() ? 1 : 0);
+  while (key_buffer::empty() && !pointer::feed()) {
     wait_on_page(kIdleWakeMs, true);
     service(true);
   }
@@ -175,3 +215,20 @@ long seconds_now() {
 void set_capture_handler(CaptureHandler handler) { g_capture = handler; }
 
 }  // namespace backend
+
+namespace web_page {
+
+void set_share_handler(ShareHandler handler) { g_share = handler; }
+
+void wait_for_restart() {
+  g_restart_asked = false;
+  key_buffer::clear();
+  while (!g_restart_asked) {
+    wait_on_page(kIdleWakeMs, true);
+    take_keys();
+  }
+  key_buffer::clear();
+  pointer::clear();
+}
+
+}  // namespace web_page

@@ -5,10 +5,13 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev nlohmann-json3-dev)
 # The movie tool encodes through FFmpeg's libraries.
 packages+=(libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
+# The build brings in the pyramids' viewer (OpenSeadragon) from the npm registry: Debian's npm,
+# unless an npm is there already (a Node.js of its own brings one, and conflicts with Debian's).
+command -v npm >/dev/null || packages+=(npm)
 # The web page: Emscripten, and the server's Python.
 web_packages=(emscripten python3)
 if [[ "${1:-}" == "--web" ]]; then
-  packages=(cmake ninja-build "${web_packages[@]}")
+  packages+=("${web_packages[@]}")  # the page's icons are drawn by the native renderer
 fi
 if [[ "${1:-}" == "--test" ]]; then
   # The browser test builds the page and drives Debian's Chromium.
@@ -16,6 +19,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick)
   # The install test validates the desktop entry and the metainfo.
   packages+=(desktop-file-utils appstream)
+  # The cluster test starts a Slurm cluster of its own and reads the movies back with FFmpeg.
+  packages+=(slurm-wlm munge ffmpeg)
 fi
 
 missing=()

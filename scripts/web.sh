@@ -2,7 +2,8 @@
 # Builds the explorer as a web page, both ways, into build-web/ (index.html at its root): with
 # threads (build-web/threads/, for a page served cross-origin isolated) and with one thread
 # (build-web/single/, for any static host); the page picks one. Then serves build-web/ on
-# 127.0.0.1 with the two headers the threaded build needs, and prints the address.
+# 127.0.0.1 with the two headers the threaded build needs, and prints the address. The site
+# is an installable web app that works offline after one visit (manifest, service worker).
 #   bash scripts/web.sh [--build] [PORT]     (--build: build only; PORT default 8000)
 # CARDIOLUX_WERROR=ON in the environment turns compiler warnings into errors, as in scripts/test.sh.
 set -euo pipefail
@@ -26,7 +27,20 @@ for variant in threads single; do
   cp "$out/cmake-$variant"/cardiolux.{js,wasm} "$out/$variant/"
   [[ -f "$out/cmake-$variant/cardiolux.worker.js" ]] && cp "$out/cmake-$variant/cardiolux.worker.js" "$out/$variant/"
 done
-cp "$root/web/index.html" "$root/web/page.js" "$out/"
+cp "$root/web/index.html" "$root/web/manifest.webmanifest" "$out/"
+for script in "$root/web/"*.js; do
+  [[ $script == */service_worker.js ]] || cp "$script" "$out/"
+done
+# The web app's icons, drawn by the batch renderer from the desktop icon's view as the
+# desktop's are, then the favicon and the service worker with the site's file list.
+native="$out/native"
+cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCARDIOLUX_TESTS=OFF >/dev/null
+cmake --build "$native" --target cardiolux-render -j "$(nproc)"
+for size in 32 192 512; do
+  "$native/cardiolux-render" "$root/packaging/icon.fra" --size "${size}x${size}" --supersample 4 \
+    -o "$out/icon-$size.png" >/dev/null
+done
+python3 "$root/web/finish_site.py" "$out" "$root/web/service_worker.js"
 echo "The page is in $out (index.html, threads/, single/)."
 $build_only && exit 0
 exec python3 "$root/web/serve.py" "$out" "$port"

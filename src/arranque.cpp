@@ -26,7 +26,12 @@ const char* const kUso =
     "               (xdg-user-dir PICTURES, else ~/Pictures)\n"
     "  --dir DIR    slots and captures in DIR (created when missing); wins over --desktop\n"
     "  --help       this text\n"
-    "  --version    the version\n";
+    "  --version    the version\n"
+    "\n"
+    "In the window F11 shows the legend of every key (any key hides it). The mouse gives\n"
+    "keys too: a click shows the zoom grid or moves its rectangle under the pointer, a\n"
+    "double click or the wheel up zooms in there, a right click or the wheel down zooms\n"
+    "out. See man cardiolux.\n";
 
 bool absoluta(const std::string& ruta) { return !ruta.empty() && ruta[0] == '/'; }
 

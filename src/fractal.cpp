@@ -8,7 +8,9 @@
 #include "graficos.h"
 #include "mandel.h"
 #include "pc_keyboard.h"
+#include "pointer.h"
 #include "program_end.h"
+#include "puntero.h"
 
 namespace {
 
@@ -109,12 +111,14 @@ void Archivo(int opc) {
   }
 }
 
-int fractal_main() {
+int fractal_main(void (*al_empezar)()) {
   cargar_valores_iniciales();
+  pointer::set_grid_reader(estado_para_el_puntero);
   if (!InicializarGraficos()) return 1;
   try {
     SeleccionarFractal("MANDELBROT");
     DibujarFractal(gpf_fractal);
+    if (al_empezar) al_empezar();
     // The loop waits for the next key instead of polling kbhit: the same behaviour, no spinning.
     while (AtenderTecla(getch())) {
     }

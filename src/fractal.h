@@ -2,7 +2,8 @@
 #pragma once
 
 // The program: start-up, then the command loop. 1 when start-up failed, 0 after the user left.
-int fractal_main();
+// `al_empezar`, when given, runs after the first picture, before the first key is read.
+int fractal_main(void (*al_empezar)() = nullptr);
 
 void Archivo(int opc);
 int SeleccionarFractal(const char* fractal);

@@ -12,6 +12,7 @@
 #include "captura.h"
 #include "cardiolux_version.h"
 #include "files.h"
+#include "key_legend.h"
 
 namespace {
 
@@ -102,7 +103,10 @@ TEST_F(Prepared, HelpAndVersionPrintAndEndWithZero) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "cardiolux " CARDIOLUX_VERSION "\n");
   testing::internal::CaptureStdout();
   EXPECT_EQ(prepare({"--help"}), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("usage: cardiolux ", 0), 0u);
+  const std::string help = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(help.rfind("usage: cardiolux ", 0), 0u);
+  EXPECT_NE(help.find(std::string(key_legend::kKeyName) + " shows the legend"), std::string::npos);  // the legend key
+  EXPECT_NE(help.find("man cardiolux"), std::string::npos);
   EXPECT_EQ(std::filesystem::current_path(), before_);
 }
 

@@ -2,6 +2,7 @@
 // line, and the band loop that draws their pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -216,6 +217,37 @@ TEST_F(PictureBandsTest, ASupersampledPictureAveragesThePointsOfEachPixel) {
   std::vector<uint8_t> got(bands.stride() * kHeight);
   bands.draw(0, kHeight, got.data());
   EXPECT_TRUE(got == want);
+}
+
+// A part of a picture drawn alone (as a pyramid's blocks are) is that part of the whole; the
+// supersampled one wide enough that its points are computed in several pieces a row.
+TEST_F(PictureBandsTest, APartOfAPictureIsThatPartOfTheWhole) {
+  struct Case {
+    int width, height, supersample;
+    int top, rows, left, columns;
+  };
+  const Case cases[] = {{1100, 300, 1, 37, 170, 333, 700}, {2100, 20, 4, 3, 14, 1000, 1100}};
+  const png_io::Palette palette = generated_palette({10, 2, 40, 3, 63, 5});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.supersample);
+    const int n = c.supersample, bytes = n > 1 ? 3 : 1;
+    const PictureSpec spec{-2.1, -1.1, 0.6, 1.15, 60, c.width, c.height, n, 1, palette};
+    const std::vector<uint8_t> points =
+        oracle_print(spec.x1, spec.y1, spec.x2, spec.y2, n * c.width, n * c.height, spec.limit, 1);
+    std::vector<uint8_t> want = points;
+    if (n > 1) {
+      want.resize(static_cast<size_t>(c.width) * 3 * c.height);
+      average(points.data(), static_cast<size_t>(n) * c.width, c.width, c.height, n, palette, want.data());
+    }
+    PictureBands bands(spec);
+    const size_t stride = band_renderer::row_stride(c.columns * bytes);
+    std::vector<uint8_t> part(stride * c.rows);
+    bands.draw(c.top, c.rows, c.left, c.columns, part.data(), stride);
+    for (int r = 0; r < c.rows; ++r) {
+      const uint8_t* expected = &want[(static_cast<size_t>(c.top + r) * c.width + c.left) * bytes];
+      ASSERT_TRUE(std::equal(expected, expected + c.columns * bytes, &part[stride * r])) << "row " << r;
+    }
+  }
 }
 
 }  // namespace

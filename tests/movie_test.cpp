@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -89,12 +92,39 @@ struct DecodedVideo {
   int frames = 0, width = 0, height = 0;
   std::string codec;
   AVPixelFormat pixels = AV_PIX_FMT_NONE;
-  std::vector<uint8_t> first_rgb;
+  std::vector<uint8_t> first_rgb, last_rgb;
   std::vector<int64_t> key_frames;  // the packets' positions in decoding order
+  std::vector<double> shown;        // the packets' timestamps in seconds from the first, in decoding order
+  std::vector<std::string> warnings;  // what FFmpeg's libraries warned of while reading
 };
 
+std::vector<std::string>* g_warnings = nullptr;
+
+void keep_warning(void*, int level, const char* format, va_list args) {
+  if (level > AV_LOG_WARNING || !g_warnings) return;
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  g_warnings->push_back(text);
+}
+
+std::vector<uint8_t> rgb_of(const AVFrame* frame) {
+  const AVPixelFormat format = static_cast<AVPixelFormat>(frame->format);
+  SwsContext* rgb = sws_getContext(frame->width, frame->height, format, frame->width, frame->height,
+                                   AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+  sws_setColorspaceDetails(rgb, sws_getCoefficients(SWS_CS_ITU709), 0, sws_getCoefficients(SWS_CS_ITU709), 1,
+                           0, 1 << 16, 1 << 16);
+  std::vector<uint8_t> out(static_cast<size_t>(frame->width) * frame->height * 3);
+  uint8_t* planes[1] = {out.data()};
+  const int strides[1] = {frame->width * 3};
+  sws_scale(rgb, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  sws_freeContext(rgb);
+  return out;
+}
+
 bool decode_video(const std::string& path, DecodedVideo& out, const char* format = nullptr) {
-  av_log_set_level(AV_LOG_QUIET);
+  av_log_set_level(AV_LOG_WARNING);
+  av_log_set_callback(keep_warning);
+  g_warnings = &out.warnings;
   AVFormatContext* input = nullptr;
   AVDictionary* options = nullptr;
   if (format) av_dict_set(&options, "safe", "0", 0);
@@ -121,17 +151,9 @@ bool decode_video(const std::string& path, DecodedVideo& out, const char* format
       if (out.frames++ == 0) {
         out.width = frame->width, out.height = frame->height;
         out.pixels = static_cast<AVPixelFormat>(frame->format);
-        SwsContext* rgb = sws_getContext(frame->width, frame->height, out.pixels, frame->width,
-                                         frame->height, AV_PIX_FMT_RGB24,
-                                         SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-        sws_setColorspaceDetails(rgb, sws_getCoefficients(SWS_CS_ITU709), 0,
-                                 sws_getCoefficients(SWS_CS_ITU709), 1, 0, 1 << 16, 1 << 16);
-        out.first_rgb.resize(static_cast<size_t>(frame->width) * frame->height * 3);
-        uint8_t* planes[1] = {out.first_rgb.data()};
-        const int strides[1] = {frame->width * 3};
-        sws_scale(rgb, frame->data, frame->linesize, 0, frame->height, planes, strides);
-        sws_freeContext(rgb);
+        out.first_rgb = rgb_of(frame);
       }
+      out.last_rgb = rgb_of(frame);
     }
   };
   int64_t packets = 0;
@@ -139,6 +161,9 @@ bool decode_video(const std::string& path, DecodedVideo& out, const char* format
     if (packet->stream_index == index) {
       if (packet->flags & AV_PKT_FLAG_KEY) out.key_frames.push_back(packets);
       ++packets;
+      const AVStream* stream = input->streams[index];
+      const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+      out.shown.push_back(packet->pts == AV_NOPTS_VALUE ? -1 : (packet->pts - start) * av_q2d(stream->time_base));
       ok = avcodec_send_packet(decoder, packet) >= 0;
       take_frames();
     }
@@ -152,6 +177,7 @@ bool decode_video(const std::string& path, DecodedVideo& out, const char* format
   av_packet_free(&packet);
   avcodec_free_context(&decoder);
   avformat_close_input(&input);
+  g_warnings = nullptr;
   return ok;
 }
 
@@ -427,6 +453,131 @@ TEST(Movie, BadInputsAndOptionsAreRefusedAndLeaveNothing) {
     after.erase(std::remove_if(after.begin(), after.end(), run_output), after.end());
     EXPECT_EQ(after, before) << c.args << ": nothing is left behind";
     EXPECT_EQ(files::read(dir / "from.fra"), fractal_file(kFromView, kFromWaves, 64)) << c.args;
+  }
+}
+
+// Draws pieces 1 to `count` of a movie (named piece-I.EXT) and joins them, named in reverse
+// order.
+ToolRun movie_in_pieces(const files::TempDir& dir, const std::string& options, int count,
+                        const std::string& extension, const std::string& out) {
+  std::string names;
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = "piece-" + std::to_string(i) + extension;
+    const ToolRun r = movie(dir, options + " --piece " + std::to_string(i) + "/" + std::to_string(count) + " -o " + name);
+    if (r.status != 0) return r;
+    names = " " + name + names;
+  }
+  return movie(dir, "--join -o " + out + names);
+}
+
+TEST(MoviePieces, JoinedPiecesHoldEveryFrameOnceAtEvenTimestampsAndDecodeWithoutAWarning) {
+  struct Case { const char* extension; int count; };
+  const Case cases[] = {{".mp4", 4}, {".ts", 4}, {".mkv", 3}, {".webm", 3}, {".mp4", 1}};
+  files::TempDir dir;
+  write_views(dir);
+  const std::string options = "from.fra to.fra --frames 14 --fps 25 --size 64x48";
+  ASSERT_EQ(movie(dir, options + " -o frames/").status, 0);
+  DecodedPng first, last;
+  ASSERT_TRUE(read_png(dir / ("frames/" + frame_name(0)), first));
+  ASSERT_TRUE(read_png(dir / ("frames/" + frame_name(13)), last));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.extension) + " in " + std::to_string(c.count));
+    const std::string out = std::string("joined") + c.extension;
+    const ToolRun r = movie_in_pieces(dir, options, c.count, c.extension, out);
+    ASSERT_EQ(r.status, 0) << r.err;
+    DecodedVideo v;
+    ASSERT_TRUE(decode_video(dir / out, v));
+    EXPECT_EQ(v.frames, 14);
+    EXPECT_TRUE(v.warnings.empty()) << v.warnings.front();
+    ASSERT_EQ(v.shown.size(), 14u);
+    // Frame i shows at i / 25 s, to the container's clock (Matroska's counts milliseconds).
+    for (int i = 0; i < 14; ++i) EXPECT_NEAR(v.shown[i], i / 25.0, 0.0006) << "frame " << i;
+    EXPECT_LT(mean_difference(v.first_rgb, first), 9);
+    EXPECT_LT(mean_difference(v.last_rgb, last), 9);
+  }
+}
+
+// The processors this process may run on.
+cpu_set_t processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(0, sizeof set, &set);
+  return set;
+}
+
+TEST(MoviePieces, APieceIsTheSameOnOneProcessorAsOnAll) {
+  files::TempDir dir;
+  write_views(dir);
+  const std::string options = "from.fra to.fra --frames 30 --size 128x96 --piece 2/3 -o ";
+  const cpu_set_t all = processors();
+  int one = 0;
+  while (!CPU_ISSET(one, &all)) ++one;
+  cpu_set_t single;
+  CPU_ZERO(&single);
+  CPU_SET(one, &single);
+  for (const char* extension : {".mp4", ".mkv", ".webm", ".ts"}) {
+    SCOPED_TRACE(extension);
+    const std::string many = std::string("many") + extension, alone = std::string("alone") + extension;
+    ASSERT_EQ(movie(dir, options + many).status, 0);
+    // A child process runs on the processors of its parent.
+    ASSERT_EQ(sched_setaffinity(0, sizeof single, &single), 0);
+    const ToolRun r = movie(dir, options + alone);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(files::read(dir / alone) == files::read(dir / many));
+  }
+}
+
+TEST(MoviePieces, AJoinRefusesMissingTwiceForeignAndDamagedPiecesAndWritesNothing) {
+  files::TempDir dir;
+  write_views(dir);
+  const std::string options = "from.fra to.fra --frames 12 --size 64x48";
+  ASSERT_EQ(movie_in_pieces(dir, options, 3, ".ts", "joined.ts").status, 0);
+  ASSERT_EQ(movie_in_pieces(dir, options, 3, ".mp4", "joined.mp4").status, 0);
+  ASSERT_EQ(movie(dir, options + " --style 0 --piece 2/3 -o other.ts").status, 0);
+  const std::string ts = files::read(dir / "piece-3.ts");
+  files::write(dir / "short.ts", ts.substr(0, ts.size() / 2 / 188 * 188));
+  struct Case { const char* args; const char* reason; };
+  const Case cases[] = {
+      {"-o out.ts piece-1.ts piece-3.ts", "piece 2/3 is missing"},
+      {"-o out.ts piece-1.ts piece-2.ts piece-2.ts piece-3.ts", "piece 2/3 is given twice"},
+      {"-o out.ts piece-1.ts other.ts piece-3.ts", "other.ts is a piece of another movie"},
+      {"-o out.ts piece-1.ts piece-2.ts short.ts", "short.ts: the piece is damaged"},
+      {"-o out.mp4 piece-1.mp4 piece-2.mp4 joined.mp4", "joined.mp4: not a piece of a movie"},
+      {"-o out.mp4 piece-1.mp4 piece-2.mp4 from.fra", "from.fra: not a piece of a movie"},
+      {"-o out.mp4 piece-1.ts piece-2.ts piece-3.ts", "pieces in MPEG-TS join into .ts"},
+      {"-o out.avi piece-1.ts piece-2.ts piece-3.ts", "cannot tell the format"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = movie(dir, std::string("--join ") + c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    for (const char* out : {"out.ts", "out.mp4", "out.avi"}) EXPECT_FALSE(fs::exists(dir / out)) << c.args;
+  }
+}
+
+TEST(MoviePieces, BadPieceOptionsAreRefusedAndWriteNothing) {
+  const char* const cases[] = {
+      "from.fra to.fra --frames 12 --piece 0/3 -o p.mp4",
+      "from.fra to.fra --frames 12 --piece 4/3 -o p.mp4",
+      "from.fra to.fra --frames 12 --piece 13/13 -o p.mp4",
+      "from.fra to.fra --frames 12 --piece 1/3 --range 0-3 -o p.mp4",
+      "from.fra to.fra --frames 12 --piece 1/3 --compute-only",
+      "--join p.mp4",
+      "--join -o p.mp4",
+      "--join -o p.mp4 --size 64x48 piece.mp4",
+      "--join -o piece.mp4 piece.mp4",
+  };
+  for (const char* args : cases) {
+    files::TempDir dir;
+    write_views(dir);
+    files::write(dir / "piece.mp4", "not yet");
+    const ToolRun r = movie(dir, args);
+    EXPECT_EQ(r.status, 2) << args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    EXPECT_FALSE(fs::exists(dir / "p.mp4")) << args;
+    EXPECT_EQ(files::read(dir / "piece.mp4"), "not yet") << args;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "captura.h"
 #include "decoded_png.h"
@@ -103,7 +104,8 @@ TEST(Render, BadInputsAndOptionsAreRefusedAndWriteNothing) {
       {"missing.fra -o out.png", 1},
       {"bad.fra -o out.png", 1},
       {"fra/7.fra -o out.png --size 0x0", 2},
-      {"fra/7.fra -o out.png --size 16385x12288", 2},
+      {"fra/7.fra -o out.png --size 1048577x12288", 2},
+      {"fra/7.fra -o out.png --size 640x1048577", 2},
       {"fra/7.fra -o out.png --size 15x12", 2},
       {"fra/7.fra -o out.png --size 640", 2},
       {"fra/7.fra -o out.png --size 4294967936x480", 2},
@@ -186,6 +188,140 @@ TEST(Render, AnySizeShowsTheCornersOfTheView) {
   EXPECT_EQ(pgm.substr(0, header.size()), header);
   EXPECT_EQ(pgm[header.size() + 28 * 37], 0) << "row 28, column 0: c = 0";
   EXPECT_EQ(pgm[header.size() + 36], 1) << "row 0, last column: c = 3 + 3i, one step";
+}
+
+TEST(Render, PrintsOfAnyShapeUpToAMillionPixelsASideDecodeToEveryRow) {
+  // Rows longer than a band of the usual height holds, in palette entries and in RGB.
+  struct Case {
+    const char* size;
+    const char* options;
+    png_uint_32 width, height;
+    int bit_depth;
+  };
+  const Case cases[] = {
+      {"1048576x12", "", 1048576, 12, 4},
+      {"16x30000", "--style 0", 16, 30000, 4},
+      {"524288x12", "--supersample 2", 524288, 12, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    files::TempDir dir;
+    files::write(dir / "fra/7.fra", fractal_file("x1=-2.5\r\ny1=-1.2\r\nx2=0.7\r\ny2=1.2\r\n", 100));
+    const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render",
+                               std::string("fra/7.fra -o out.png --size ") + c.size + " " + c.options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    DecodedPng png;
+    png_uint_32 rows = 0;
+    std::vector<uint8_t> first;
+    bool all_alike = true;
+    ASSERT_TRUE(stream_png(dir / "out.png", png, [&](png_uint_32, const uint8_t* colours, size_t bytes) {
+      ++rows;
+      if (first.empty()) first.assign(colours, colours + bytes);
+      else all_alike = all_alike && std::equal(first.begin(), first.end(), colours);
+    }));
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, c.height);
+    EXPECT_EQ(rows, c.height);
+    EXPECT_EQ(png.bit_depth, c.bit_depth);
+    EXPECT_FALSE(all_alike) << "the rows show the view, not one colour";
+  }
+}
+
+// The print of a view with deep and shallow parts, so that its bands cost unequally.
+void write_print_view(const files::TempDir& dir) {
+  files::write(dir / "fra/7.fra", fractal_file("x1=-1.8\r\ny1=-0.2\r\nx2=0.5\r\ny2=1.2\r\n", 400));
+}
+
+std::vector<std::string> piece_names(int count) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= count; ++i) names.push_back("band-" + std::to_string(i) + ".piece");
+  return names;
+}
+
+// Renders every piece of the print and joins them, the pieces named in reverse order.
+ToolRun render_in_pieces(const files::TempDir& dir, const std::string& options, int count,
+                         const std::string& out) {
+  std::string joined;
+  const std::vector<std::string> names = piece_names(count);
+  for (int i = 1; i <= count; ++i) {
+    const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render",
+                               "fra/7.fra " + options + " --piece " + std::to_string(i) + "/" +
+                                   std::to_string(count) + " -o " + names[i - 1]);
+    if (r.status != 0) return r;
+    joined = " " + names[i - 1] + joined;
+  }
+  return run_tool(dir, dir.path(), "cardiolux-render", "--join -o " + out + joined);
+}
+
+TEST(RenderPieces, JoinedBandsAreTheOneRunPrintByteForByte) {
+  struct Case { const char* options; int count; };
+  // 1100 rows are 5 bands of 256 rows or fewer, 9 of 128 when supersampled twice.
+  const Case cases[] = {
+      {"--size 48x1100", 3}, {"--size 48x1100", 5}, {"--size 48x1100 --style 0", 2},
+      {"--size 40x1100 --supersample 2", 4}, {"--size 37x29", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " in " + std::to_string(c.count));
+    files::TempDir dir;
+    write_print_view(dir);
+    ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", std::string("fra/7.fra -o whole.png ") + c.options).status, 0);
+    const ToolRun r = render_in_pieces(dir, c.options, c.count, "joined.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(files::read(dir / "joined.png") == files::read(dir / "whole.png"));
+  }
+}
+
+TEST(RenderPieces, AJoinRefusesMissingTwiceForeignAndDamagedPiecesAndWritesNothing) {
+  files::TempDir dir;
+  write_print_view(dir);
+  const std::string options = "--size 48x1100";
+  ASSERT_EQ(render_in_pieces(dir, options, 3, "joined.png").status, 0);
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --style 0 --size 48x1100 --piece 2/3 -o other.piece").status, 0);
+  std::string damaged = files::read(dir / "band-3.piece");
+  damaged[damaged.size() - 40] ^= 1;
+  files::write(dir / "damaged.piece", damaged);
+  files::write(dir / "short.piece", files::read(dir / "band-3.piece").substr(0, 300));
+  struct Case { const char* pieces; const char* reason; };
+  const Case cases[] = {
+      {"band-1.piece band-3.piece", "piece 2/3 is missing"},
+      {"band-1.piece band-2.piece band-2.piece band-3.piece", "piece 2/3 is given twice"},
+      {"band-1.piece other.piece band-3.piece", "other.piece is a piece of another print"},
+      {"band-1.piece band-2.piece damaged.piece", "damaged.piece: the piece is damaged"},
+      {"band-1.piece band-2.piece short.piece", "short.piece: the piece is damaged"},
+      {"band-1.piece band-2.piece joined.png", "joined.png: not a piece of a print"},
+      {"band-1.piece band-2.piece missing.piece", "missing.piece: not a piece of a print"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render", std::string("--join -o out.png ") + c.pieces);
+    EXPECT_EQ(r.status, 1) << c.pieces;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.pieces << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.png")) << c.pieces;
+  }
+}
+
+TEST(RenderPieces, BadPieceOptionsAreRefusedAndWriteNothing) {
+  const char* const cases[] = {
+      "fra/7.fra --size 48x1100 --piece 0/3 -o p.piece",
+      "fra/7.fra --size 48x1100 --piece 4/3 -o p.piece",
+      "fra/7.fra --size 48x1100 --piece 6/6 -o p.piece",  // 5 bands only
+      "fra/7.fra --size 48x1100 --piece 1/3",
+      "fra/7.fra --size 48x1100 --piece 1/3 -o p.piece --pgm p.pgm",
+      "--join band.piece",
+      "--join -o p.piece",
+      "--join -o p.piece band.piece --size 64x48",
+      "--join -o band.piece band.piece",
+  };
+  for (const char* args : cases) {
+    files::TempDir dir;
+    write_print_view(dir);
+    files::write(dir / "band.piece", "not yet");
+    const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render", args);
+    EXPECT_EQ(r.status, 2) << args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    EXPECT_FALSE(fs::exists(dir / "p.piece")) << args;
+    EXPECT_EQ(files::read(dir / "band.piece"), "not yet") << args;
+  }
 }
 
 }  // namespace

@@ -27,6 +27,26 @@ TEST(ScreenPlacement, TheLargest4By3RectangleCentredWithBars) {
   }
 }
 
+TEST(ScreenPlacement, WindowPixelsToPictureThroughTheBars) {
+  struct Case { int w, h, x, y, want_x, want_y; };
+  const Case cases[] = {
+      {640, 480, 0, 0, 0, 0},          {640, 480, 639, 479, 639, 479},
+      {1280, 960, 1279, 959, 639, 479}, {1280, 960, 641, 3, 320, 1},
+      // 1920x1080: bars of 240 left and right.
+      {1920, 1080, 239, 540, -1, 240}, {1920, 1080, 240, 540, 0, 240},
+      {1920, 1080, 1679, 0, 639, 0},   {1920, 1080, 1680, 1079, 640, 479},
+      {1920, 1080, 0, 0, -107, 0},
+      // 700x1000: bars of 237 above and below.
+      {700, 1000, 350, 236, 320, -1},  {700, 1000, 350, 237, 320, 0},
+      {700, 1000, 699, 761, 639, 479}, {700, 1000, 0, 762, 0, 480},
+  };
+  for (const Case& c : cases) {
+    const auto point = screen_placement::picture_point(screen_placement::place(c.w, c.h), c.x, c.y);
+    EXPECT_EQ((std::vector<int>{point.x, point.y}), (std::vector<int>{c.want_x, c.want_y}))
+        << c.w << "x" << c.h << " at " << c.x << "," << c.y;
+  }
+}
+
 // The red ink of a cross-section of the scaled picture, in output pixels of full red.
 double ink(const std::vector<uint32_t>& out, int width, int from, int to, int at, bool across) {
   double sum = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dump.h"
 #include "explorer.h"
 #include "files.h"
 #include "graficos.h"
@@ -365,6 +366,34 @@ TEST_F(Slots, ALoadReadsOnlyAsFarAsItNeeds) {
   gn_Paleta = 6;
   ejecutar(cargar_paleta, '5', "");
   EXPECT_EQ(gn_Paleta, 6);
+}
+
+std::string g_vista_compartida;
+void cargar_vista_compartida() { cargar_fractal_de_texto(g_vista_compartida); }
+
+// A view shared as a fractal file's text (the page's link) starts the explorer where F with
+// that file in a slot takes it, refused the same way, and writes no slot.
+TEST_F(Slots, ASharedViewLoadsAsFLoadsItsSlot) {
+  const std::string vista = "MANDELBROT\r\nx1=-0.75\r\ny1=0.1\r\nx2=-0.7\r\ny2=0.14\r\n"
+                            "a1=10\r\np1=2\r\na2=40\r\np2=3\r\na3=63\r\np3=5\r\nlm=300\r\n";
+  const std::string textos[] = {
+      vista,
+      vista.substr(0, vista.find("lm=")) + "lm=nada\r\n",  // refused: the start picture stays
+      "MANDELBROT\r\nx1=1\r\n",                          // too short
+  };
+  for (const std::string& texto : textos) {
+    SCOPED_TRACE(texto);
+    escribir("fra/9.fra", texto);
+    explorer::run("F 9");
+    const auto estado = dump::state_json();
+    const auto pantalla = explorer::screen();
+    fs::remove_all("fra");
+    g_vista_compartida = texto;
+    explorer::run("", cargar_vista_compartida);
+    EXPECT_EQ(estado, dump::state_json());
+    EXPECT_TRUE(pantalla == explorer::screen());
+    EXPECT_FALSE(fs::exists("fra"));
+  }
 }
 
 }  // namespace

@@ -20,10 +20,12 @@
 #include "column_pool.h"
 #include "png_writer.h"
 #include "picture_bands.h"
+#include "pieces.h"
 #include "print_colours.h"
 #include "progress.h"
 #include "safe_file.h"
 #include "tool_options.h"
+#include "video_join.h"
 #include "video_writer.h"
 #include "view_input.h"
 #include "zoom_path.h"
@@ -41,24 +43,30 @@ constexpr int kFramesInFlight = 3;  // one computed, one waiting, one encoded
 
 const char* kUsage =
     "usage: cardiolux-movie FROM TO -o OUT [--seconds S | --frames N] [--fps F] [--size WxH]\n"
-    "                       [--style 0|1] [--rotate] [--range A-B] [--supersample N]\n"
-    "                       [--threads T] [--compute-only]\n"
+    "                       [--style 0|1] [--rotate] [--piece I/K | --range A-B]\n"
+    "                       [--supersample N] [--threads T] [--compute-only]\n"
+    "       cardiolux-movie --join -o OUT PIECE...\n"
     "  FROM, TO   fractal slot files (fra/7.fra) or PNGs saved with Print Screen: the first\n"
     "             and the last frame\n"
-    "  -o         OUT.mp4 (H.264), OUT.webm (VP9), OUT.ts (H.264 in MPEG-TS; - for the\n"
-    "             standard output), or DIR/ for DIR/frame-000000.png, ...\n"
+    "  -o         OUT.mp4 (H.264), OUT.mkv (H.264 in Matroska), OUT.webm (VP9), OUT.ts (H.264\n"
+    "             in MPEG-TS; - for the standard output), or DIR/ for DIR/frame-000000.png, ...\n"
     "  --seconds  the movie's length (default 10); --frames: its frame count, 2 to 1000000\n"
     "  --fps      frames per second, 1 to 240 (default 30)\n"
     "  --size     16x12 up to 7680x4320 (default 640x480; even sides for a video)\n"
     "  --style    colouring style: 0 (period 15) or 1 (up and down, period 28; default)\n"
     "  --rotate   turn FROM's palette by one entry every 450 ms, as the palette animation does\n"
-    "  --range    only frames A to B (counted from 0): a piece of the movie, to be joined\n"
+    "  --piece    only piece I of K of the movie (frames split by their estimated cost),\n"
+    "             labelled with the movie and its place in it: for many machines, then --join\n"
+    "  --range    only frames A to B (counted from 0), unlabelled\n"
+    "  --join     the movie from all the pieces of one movie, given in any order, their\n"
+    "             frames copied without encoding\n"
     "  --supersample  1 to 4: compute N x N points per pixel and average their colours\n"
     "  --threads  computing threads (default one per processor)\n"
     "  --compute-only  compute the frames and write nothing (to time the renderer)\n"
     "examples:\n"
     "  cardiolux-movie fra/1.fra fra/2.fra -o zoom.mp4 --size 1280x720\n"
-    "  cardiolux-movie fra/1.fra fra/2.fra -o part-1.ts --size 1280x720 --range 0-99\n"
+    "  cardiolux-movie fra/1.fra fra/2.fra -o part-1.mp4 --size 1280x720 --piece 1/4\n"
+    "  cardiolux-movie --join -o zoom.mp4 part-*.mp4\n"
     "  cardiolux-movie fra/1.fra fra/2.fra -o frames/ --frames 120\n";
 
 enum class Output { video, frames, none };
@@ -72,6 +80,9 @@ struct Options {
   bool seconds_given = false, rotate = false, compute_only = false;
   long frames = 0;           // the whole movie's
   long first = 0, last = 0;  // the frames this run renders
+  pieces::Piece piece;
+  bool join = false;
+  std::vector<std::string> joined;
 };
 
 bool parse_seconds(const std::string& text, double& out) {
@@ -121,6 +132,10 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--range") {
       range = args.value();
       if (range.empty()) refuse(kBadOption, "bad range '': A-B, frames counted from 0");
+    } else if (arg == "--piece") {
+      o.piece = pieces::piece_value(args.value(), kMaxFrames);
+    } else if (arg == "--join") {
+      o.join = true;
     } else if (arg == "--rotate") {
       o.rotate = true;
     } else if (arg == "--compute-only") {
@@ -130,6 +145,16 @@ Options parse_options(int argc, char** argv) {
     } else {
       inputs.push_back(arg);
     }
+  }
+  if (o.join) {
+    // Only --join, -o OUT and the pieces: any other word is an option or its value.
+    if (argc != static_cast<int>(inputs.size()) + 4)
+      refuse(kBadOption, "--join takes only -o OUT and the pieces");
+    if (o.out.empty()) refuse(kBadOption, "--join needs -o OUT");
+    if (inputs.empty()) refuse(kBadOption, "--join needs the pieces to join");
+    tool_options::refuse_if_input(o.out, inputs);
+    o.joined = inputs;
+    return o;
   }
   if (inputs.size() != 2) refuse(kBadOption, "give two views, FROM and TO (see --help)");
   o.from = inputs[0];
@@ -144,6 +169,11 @@ Options parse_options(int argc, char** argv) {
   }
   o.first = 0;
   o.last = o.frames - 1;
+  if (o.piece.count && !range.empty()) refuse(kBadOption, "give --piece or --range, not both");
+  if (o.piece.count > o.frames)
+    refuse(kBadOption, "a movie of " + std::to_string(o.frames) + " frames has at most " +
+                           std::to_string(o.frames) + " pieces");
+  if (o.piece.count && o.compute_only) refuse(kBadOption, "--piece writes a piece: no --compute-only with it");
   if (!range.empty()) {
     const auto dash = range.find('-');
     long a = 0, b = 0;
@@ -159,7 +189,7 @@ Options parse_options(int argc, char** argv) {
     if (!o.out.empty()) refuse(kBadOption, "--compute-only writes nothing: no -o with it");
     return o;
   }
-  if (o.out.empty()) refuse(kBadOption, "no output: -o OUT.mp4, OUT.webm, OUT.ts or DIR/ (see --help)");
+  if (o.out.empty()) refuse(kBadOption, "no output: -o OUT.mp4, OUT.mkv, OUT.webm, OUT.ts or DIR/ (see --help)");
   if (o.out.back() == '/') {
     o.output = Output::frames;
     // A frame must not replace an input: only one with a frame's name can.
@@ -175,7 +205,7 @@ Options parse_options(int argc, char** argv) {
   }
   o.output = Output::video;
   if (!VideoWriter::container_of(o.out, o.container))
-    refuse(kBadOption, "cannot tell the format of '" + o.out + "': .mp4, .webm, .ts or DIR/");
+    refuse(kBadOption, "cannot tell the format of '" + o.out + "': .mp4, .mkv, .webm, .ts or DIR/");
   if (!VideoWriter::encoder_for(o.container))
     refuse(kBadOption, o.out + ": this FFmpeg has no encoder for it");
   if (o.width % 2 || o.height % 2)
@@ -258,9 +288,9 @@ class Sink {
 
 class VideoSink : public Sink {
  public:
-  VideoSink(const Options& o) : o_(o) {
+  VideoSink(const Options& o, const std::string& label) : o_(o) {
     std::string error;
-    if (!video_.open(o.out, o.container, o.width, o.height, o.fps, o.first, error))
+    if (!video_.open(o.out, {o.container, o.width, o.height, o.fps, o.first, o.piece.count > 0, label}, error))
       refuse(kFailed, error);
   }
   bool write(Frame& f, std::string& error) override {
@@ -325,7 +355,49 @@ void compute(const Options& o, Frame& f) {
 
 zoom_path::View view_of(const ValoresFractal& v) { return {v.x1, v.y1, v.x2, v.y2, v.limite}; }
 
-void make_movie(const Options& o) {
+// What a frame costs besides its points' steps, in steps, fitted to the processor time of
+// movie pieces: the renderer's work around each point, and encoding each pixel, which grows
+// with the detail that deeper views (higher limits) have.
+constexpr int64_t kPointSteps = 150, kEncodeSteps = 600;
+constexpr int kSampleColumns = 32, kSampleRows = 24;
+
+// The frames piece o.piece takes, split by the estimated cost of each frame, and its label.
+PieceLabel piece_of(const Options& o, const ValoresFractal& from, const ValoresFractal& to,
+                    const zoom_path::Path& path) {
+  const int64_t pixels = static_cast<int64_t>(o.width) * o.height;
+  const int64_t points = pixels * o.supersample * o.supersample;
+  std::vector<int64_t> costs;
+  for (long i = 0; i < o.frames; ++i) {
+    const zoom_path::View v = path.at(static_cast<int>(i));
+    const int64_t sampled = pieces::sample_cost(v.x1, v.y1, v.x2, v.y2, v.limit, kSampleColumns, kSampleRows);
+    const int64_t samples = kSampleColumns * kSampleRows;
+    const int64_t encoding = o.output == Output::video ? kEncodeSteps + v.limit : 0;
+    costs.push_back((sampled / samples + kPointSteps) * points + encoding * pixels);
+  }
+  const std::vector<size_t> bounds = pieces::split(costs, o.piece.count);
+  const std::string container = VideoWriter::muxer_of(o.container);
+  const std::string options = "frames=" + std::to_string(o.frames) + " fps=" + std::to_string(o.fps) +
+                              " size=" + std::to_string(o.width) + "x" + std::to_string(o.height) +
+                              " style=" + std::to_string(o.style) + " supersample=" +
+                              std::to_string(o.supersample) + " rotate=" + std::to_string(o.rotate) +
+                              " output=" + (o.output == Output::video ? container : "frames");
+  PieceLabel label;
+  label.identity = pieces::identity(texto_fractal(from) + texto_fractal(to) + options);
+  label.index = o.piece.index;
+  label.count = o.piece.count;
+  label.first = static_cast<long>(bounds[o.piece.index - 1]);
+  label.last = static_cast<long>(bounds[o.piece.index]) - 1;
+  label.frames = o.frames;
+  label.fps = o.fps;
+  return label;
+}
+
+void make_movie(Options o) {
+  if (o.join) {
+    std::string error;
+    if (!join_movie(o.out, o.joined, error)) refuse(kFailed, error);
+    return;
+  }
   const ValoresFractal from = input_view(o.from), to = input_view(o.to);
   if (from.x1 == to.x1 && from.y1 == to.y1 && from.x2 == to.x2 && from.y2 == to.y2)
     refuse(kFailed, o.from + " and " + o.to + " show the same view: there is nothing to zoom");
@@ -336,10 +408,17 @@ void make_movie(const Options& o) {
                     ": neighbouring pixels would fall on the same number");
   mandel_set_threads(o.threads);
   const zoom_path::Path path(view_of(from), view_of(to), static_cast<int>(o.frames));
+  std::string label;
+  if (o.piece.count) {
+    const PieceLabel piece = piece_of(o, from, to, path);
+    o.first = piece.first;
+    o.last = piece.last;
+    label = label_text(piece);
+  }
 
   std::unique_ptr<Sink> sink;
   if (o.output == Output::video) {
-    sink = std::make_unique<VideoSink>(o);
+    sink = std::make_unique<VideoSink>(o, label);
   } else if (o.output == Output::frames) {
     sink = std::make_unique<FramesSink>(o, from);
   }

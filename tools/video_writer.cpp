@@ -1,12 +1,6 @@
 #include "video_writer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,38 +11,8 @@ extern "C" {
 
 namespace {
 
-// FFmpeg 7 made the written bytes const.
-#if LIBAVFORMAT_VERSION_MAJOR >= 61
-using IoBytes = const uint8_t*;
-#else
-using IoBytes = uint8_t*;
-#endif
-
-constexpr int kIoBuffer = 1 << 16;
-
-int write_bytes(void* opaque, IoBytes bytes, int size) {
-  std::FILE* file = static_cast<std::FILE*>(opaque);
-  if (std::fwrite(bytes, 1, size, file) == static_cast<size_t>(size)) return size;
-  return AVERROR(errno ? errno : EIO);
-}
-
-// The MP4 muxer goes back to fill in sizes once it knows them.
-int64_t seek_bytes(void* opaque, int64_t offset, int whence) {
-  std::FILE* file = static_cast<std::FILE*>(opaque);
-  if (whence & AVSEEK_SIZE) {
-    struct stat st;
-    if (std::fflush(file) != 0 || ::fstat(::fileno(file), &st) != 0) return AVERROR(errno);
-    return st.st_size;
-  }
-  if (::fseeko(file, offset, whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
-  return ::ftello(file);
-}
-
-std::string reason(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = "";
-  av_strerror(code, text, sizeof text);
-  return text;
-}
+// Threads of the encoders: fixed, as the bytes of a movie depend on them.
+constexpr int kEncoderThreads = 4;
 
 }  // namespace
 
@@ -61,11 +25,33 @@ bool VideoWriter::container_of(const std::string& path, Container& c) {
     c = Container::ts;
   else if (ends_with(".mp4"))
     c = Container::mp4;
+  else if (ends_with(".mkv"))
+    c = Container::mkv;
   else if (ends_with(".webm"))
     c = Container::webm;
   else
     return false;
   return true;
+}
+
+const char* VideoWriter::muxer_of(Container c) {
+  switch (c) {
+    case Container::mp4: return "mp4";
+    case Container::mkv: return "matroska";
+    case Container::webm: return "webm";
+    case Container::ts: return "mpegts";
+  }
+  return "mpegts";
+}
+
+const char* VideoWriter::label_key(Container c) { return c == Container::ts ? "service_name" : "comment"; }
+
+void VideoWriter::set_muxing(Container c, int fps, bool seekable, AVDictionary** options) {
+  if (c != Container::mp4) return;
+  av_dict_set_int(options, "video_track_timescale", fps, 0);
+  av_dict_set_int(options, "movie_timescale", fps, 0);
+  // A pipe cannot be gone back into: MP4 then comes in fragments, each announced up front.
+  if (!seekable) av_dict_set(options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
 }
 
 const char* VideoWriter::encoder_for(Container c) {
@@ -87,31 +73,31 @@ void VideoWriter::release() {
   avformat_free_context(format_);
   format_ = nullptr;
   stream_ = nullptr;
-  if (io_) av_freep(&io_->buffer);
-  avio_context_free(&io_);
   file_.abandon();
 }
 
 bool VideoWriter::fail(const std::string& what, int code, std::string& error) {
   failed_ = true;
-  error = path_ + ": " + what + (code < 0 ? ": " + reason(code) : "");
+  error = path_ + ": " + what + (code < 0 ? ": " + av_reason(code) : "");
   release();
   return false;
 }
 
-bool VideoWriter::open(const std::string& path, Container c, int width, int height, int fps,
-                       int64_t first_frame, std::string& error) {
+bool VideoWriter::open(const std::string& path, const Settings& settings, std::string& error) {
   av_log_set_level(AV_LOG_QUIET);  // every failure is told in one line of our own
+  const Container c = settings.container;
+  const int width = settings.width, height = settings.height, fps = settings.fps;
   path_ = path;
   width_ = width;
   height_ = height;
-  next_pts_ = c == Container::ts ? first_frame : 0;
+  next_pts_ = c == Container::ts ? settings.first_frame : 0;
   const char* encoder_name = encoder_for(c);
   if (!encoder_name) return fail("this FFmpeg has no encoder for it", 0, error);
   const AVCodec* codec = avcodec_find_encoder_by_name(encoder_name);
-  const char* format_name = c == Container::mp4 ? "mp4" : c == Container::webm ? "webm" : "mpegts";
-  int status = avformat_alloc_output_context2(&format_, nullptr, format_name, nullptr);
+  int status = avformat_alloc_output_context2(&format_, nullptr, muxer_of(c), nullptr);
   if (status < 0) return fail("cannot set up the container", status, error);
+  // No random identifiers (Matroska's) nor times: the same frames give the same file.
+  format_->flags |= AVFMT_FLAG_BITEXACT;
 
   encoder_ = avcodec_alloc_context3(codec);
   if (!encoder_) return fail("cannot set up the encoder", AVERROR(ENOMEM), error);
@@ -126,9 +112,11 @@ bool VideoWriter::open(const std::string& path, Container c, int width, int heig
   encoder_->color_primaries = AVCOL_PRI_BT709;
   encoder_->color_trc = AVCOL_TRC_IEC61966_2_1;
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  encoder_->thread_count = kEncoderThreads;
+  encoder_->thread_type = FF_THREAD_FRAME;
+  if (settings.in_order) encoder_->max_b_frames = 0;
   AVDictionary* options = nullptr;
   if (c == Container::webm) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     av_dict_set(&options, "crf", "30", 0);
     av_dict_set(&options, "b", "0", 0);
     // libvpx's real-time mode at speed 6 keeps up with the renderer; its "good" mode takes
@@ -136,10 +124,11 @@ bool VideoWriter::open(const std::string& path, Container c, int width, int heig
     av_dict_set(&options, "deadline", "realtime", 0);
     av_dict_set(&options, "cpu-used", "6", 0);
     av_dict_set(&options, "row-mt", "1", 0);
-    av_dict_set_int(&options, "threads", std::min(16u, cores), 0);
   } else {
     av_dict_set(&options, "preset", "medium", 0);
     av_dict_set(&options, "crf", "18", 0);
+    // x264 would pick its slicing and look-ahead threads from the processor otherwise.
+    av_dict_set(&options, "x264-params", "sliced-threads=0:lookahead-threads=1", 0);
   }
   status = avcodec_open2(encoder_, codec, &options);
   av_dict_free(&options);
@@ -151,25 +140,15 @@ bool VideoWriter::open(const std::string& path, Container c, int width, int heig
   status = avcodec_parameters_from_context(stream_->codecpar, encoder_);
   if (status < 0) return fail("cannot set up the stream", status, error);
 
-  if (!file_.open(path, error)) {
+  if (!settings.label.empty()) av_dict_set(&format_->metadata, label_key(c), settings.label.c_str(), 0);
+
+  if (!file_.open(path, format_, error)) {
     failed_ = true;
     release();
     return false;
   }
-  const bool seekable = ::lseek(::fileno(file_.file()), 0, SEEK_CUR) >= 0;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
-  if (buffer)
-    io_ = avio_alloc_context(buffer, kIoBuffer, 1, file_.file(), nullptr, write_bytes,
-                             seekable ? seek_bytes : nullptr);
-  if (!io_) {
-    av_free(buffer);
-    return fail("cannot set up the output", AVERROR(ENOMEM), error);
-  }
-  format_->pb = io_;
   AVDictionary* muxing = nullptr;
-  // A pipe cannot be gone back into: MP4 then comes in fragments, each announced up front.
-  if (c == Container::mp4 && !seekable)
-    av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  set_muxing(c, fps, file_.seekable(), &muxing);
   status = avformat_write_header(format_, &muxing);
   av_dict_free(&muxing);
   if (status < 0) return fail("cannot write the container's header", status, error);
@@ -227,8 +206,6 @@ bool VideoWriter::finish(std::string& error) {
   if (!encode(nullptr, error)) return false;
   int status = av_write_trailer(format_);
   if (status < 0) return fail("cannot finish the container", status, error);
-  avio_flush(io_);
-  if (io_->error < 0) return fail("cannot write", io_->error, error);
   if (!file_.commit(error)) {
     failed_ = true;
     release();

@@ -1,6 +1,7 @@
-// The page around the explorer: it picks the build, turns key events into the console's codes
-// through the program's own key table, draws what the program presents, keeps the slots in the
-// browser's storage, and offers them (and captures) as downloads.
+// The page around the explorer: it picks the build, turns key events (and the key pad's, and the
+// pointer's) into the console's codes through the program's own key table, draws what the
+// program presents, keeps the slots in the browser's storage, offers them (and captures) as
+// downloads, shares the view as a link and starts the explorer again after the exit.
 'use strict';
 (() => {
   const canvas = document.getElementById('canvas');
@@ -10,8 +11,11 @@
   const folder = threaded ? 'threads/' : 'single/';
   const started = performance.now();
 
-  const queue = [];        // 0..255 plain codes, 256 + scan code, kCapture
-  const kCapture = -2;
+  // 0..255 plain codes, 256 + scan code, the requests, pointer events from kPointerBase up.
+  const queue = [];
+  const kCapture = -2, kShare = -3, kRestart = -4, kPointerBase = -(1 << 30);
+  const english = /^en(\b|[-_])/i.test(navigator.language || '');
+  const kViewKeys = ['x1', 'y1', 'x2', 'y2', 'a1', 'p1', 'a2', 'p2', 'a3', 'p3', 'lm'];  // a share link's
   let wake = null;         // the one-thread build's pending sleep
   let syncing = false, syncAgain = false;
 
@@ -22,6 +26,14 @@
     cardioluxClockStart: Number(params.get('clock')) || 0,
     cardioluxIdleCount: 0,
     cardioluxFirstPictureMs: 0,
+    // Settled: the program waits with every key and pointer event taken; the time from the
+    // last thing typed to then is the page's own measure of a command.
+    cardioluxSettledCount: 0,
+    cardioluxSettledAt: -1,
+    cardioluxTypedAt: 0,
+    cardioluxCommandMs: 0,
+    cardioluxEndedCount: 0,
+    cardioluxSharedView: sharedView(),
     cardioluxBuild: threaded ? 'threads' : 'single',
     preRun: [() => {
       FS.mkdir('/slots');
@@ -39,15 +51,37 @@
       context.fillRect(0, 0, canvas.width, canvas.height);  // the bars around the 4:3 picture
       context.putImageData(new ImageData(pixels, width, height), x, y);
     },
-    cardioluxIdle: () => {
+    cardioluxIdle: (busy) => {
       Module.cardioluxIdleAt = performance.now();
       if (Module.cardioluxIdleCount++ === 0) Module.cardioluxFirstPictureMs = Module.cardioluxIdleAt - started;
+      if (!busy && queue.length === 0) {
+        Module.cardioluxSettledAt = Module.cardioluxIdleAt;
+        Module.cardioluxCommandMs = Module.cardioluxIdleAt - (Module.cardioluxTypedAt || started);
+        Module.cardioluxSettledCount++;
+      }
       sync();
     },
-    cardioluxEnded: () => { status.textContent = 'Fin. Recarga la página para volver a empezar.'; sync(); },
+    cardioluxEnded: () => {
+      status.textContent = english ? 'The end.' : 'Fin.';
+      restart.hidden = false;
+      Module.cardioluxEndedCount++;
+      sync();
+    },
     cardioluxDownload: (name) => {
-      download(name, FS.readFile(name));
+      const bytes = FS.readFile(name);
       FS.unlink(name);
+      (name.endsWith('.png') ? cardioluxRecompressPng(bytes) : Promise.resolve(bytes))
+        .then((out) => download(name, out), () => download(name, bytes));
+    },
+    cardioluxShare: (text) => {
+      const link = shareLink(text);
+      if (!link) return;
+      history.replaceState(null, '', link);
+      Module.cardioluxSharedText = text;
+      Module.cardioluxSharedLink = location.href;
+      if (navigator.clipboard) navigator.clipboard.writeText(location.href).catch(() => {});
+      status.textContent = english ? 'Link to this view in the address bar and the clipboard.'
+                                   : 'Enlace a esta vista en la barra de direcciones y el portapapeles.';
     },
     cardioluxYield: () => new Promise((resolve) => {
       const channel = new MessageChannel();
@@ -62,17 +96,60 @@
   };
   window.Module = Module;
 
-  // The slots folder into the browser's storage, after every command.
+  // The slots folder into the browser's storage, after every command; on the first save the
+  // browser is asked to keep that storage.
+  let persistAsked = false;
   function sync() {
     if (syncing) { syncAgain = true; return; }
     syncing = true;
+    if (!persistAsked && slotsSaved()) {
+      persistAsked = true;
+      Module.cardioluxPersistAsked = true;
+      if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    }
     FS.syncfs(false, () => {
       syncing = false;
       if (syncAgain) { syncAgain = false; sync(); }
     });
   }
+  function slotsSaved() {
+    for (const kind of ['fra', 'pal']) {
+      try {
+        if (FS.readdir('/slots/' + kind).some((n) => n !== '.' && n !== '..')) return true;
+      } catch (e) { /* no such folder yet */ }
+    }
+    return false;
+  }
+
+  // A view in the address as the fractal file's keys, #x1=…&y1=…&…&lm=…, into the file's text
+  // for the program's own reader (which refuses it as it refuses a bad file). Only the file's
+  // keys, each once, in plain characters; anything else is no view.
+  function sharedView() {
+    const hash = location.hash.slice(1);
+    if (!hash || hash.length > 1000) return '';
+    const pairs = new URLSearchParams(hash);
+    const seen = new Set();
+    let text = 'MANDELBROT\r\n';
+    for (const [key, value] of pairs) {
+      if (!kViewKeys.includes(key) || seen.has(key) || !/^[\x21-\x7e]{1,40}$/.test(value)) return '';
+      seen.add(key);
+      text += `${key}=${value}\r\n`;
+    }
+    return seen.size === kViewKeys.length ? text : '';
+  }
+  // The file's text as the program writes it, into the address's fragment.
+  function shareLink(text) {
+    const values = new Map();
+    for (const line of text.split('\r\n')) {
+      const eq = line.indexOf('=');
+      if (eq > 0) values.set(line.slice(0, eq), line.slice(eq + 1));
+    }
+    if (!kViewKeys.every((k) => values.has(k))) return '';
+    return '#' + kViewKeys.map((k) => `${k}=${encodeURIComponent(values.get(k))}`).join('&');
+  }
 
   function download(name, bytes) {
+    Module.cardioluxLastDownload = { name, bytes };
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes]));
     link.download = name;
@@ -92,10 +169,17 @@
 
   // Queues codes for the program at once (a test can so type keys that arrive together).
   function type(codes) {
-    Module.cardioluxTypedAt = performance.now();
+    if (codes.length) Module.cardioluxTypedAt = performance.now();
     queue.push(...codes);
     signal();
   }
+
+  function sendPointer(kind, x, y) {
+    if (!Module.calledRun) return;
+    const clamp = (v) => Math.max(0, Math.min(8191, v));
+    type([kPointerBase + kind * (1 << 26) + clamp(x) * (1 << 13) + clamp(y)]);
+  }
+  cardioluxPointer(canvas, sendPointer);
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
@@ -114,31 +198,78 @@
     }
   }
 
-  const kDeliver = 0, kFullscreen = 1, kCaptureScreen = 2;
+  const kDeliver = 0, kFullscreen = 1, kCaptureScreen = 2, kLegend = 3;
   const kPlain = 1, kExtended = 2, kText = 3;
-  window.addEventListener('keydown', (event) => {
-    if (!Module.calledRun || event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement)
-      return;
-    const press = keyPress(event.code, event.shiftKey, event.ctrlKey, event.altKey,
-                           event.getModifierState('NumLock'));
+  // A key by its KeyboardEvent code and key; true when the page or the program took it.
+  function pressKey(code, key, shift, ctrl, alt, numLock, repeat) {
+    const press = keyPress(code, shift, ctrl, alt, numLock);
     const action = press >> 16, kind = (press >> 8) & 255, value = press & 255;
     let codes = [];
     if (action === kFullscreen) {
-      if (!event.repeat) toggleFullscreen();
+      if (!repeat) toggleFullscreen();
     } else if (action === kCaptureScreen) {
-      if (!event.repeat) codes = [kCapture];
+      if (!repeat) codes = [kCapture];
+    } else if (action === kLegend) {
+      if (!repeat) legend.hidden = !legend.hidden;
     } else if (kind === kPlain) {
       codes = [value];
     } else if (kind === kExtended) {
       codes = [256 + value];
-    } else if (kind === kText && [...event.key].length === 1) {
-      const code = Module._cardiolux_cp437(event.key.codePointAt(0));
-      if (code >= 0) codes = [code];
+    } else if (kind === kText && [...key].length === 1) {
+      const c = Module._cardiolux_cp437(key.codePointAt(0));
+      if (c >= 0) codes = [c];
     }
-    // The keys the program reads stay away from the browser (F5, Tab, Backspace, the arrows).
-    if (action !== kDeliver || kind !== 0 || codes.length) event.preventDefault();
     if (codes.length) type(codes);
+    return action !== kDeliver || kind !== 0 || codes.length > 0;
+  }
+  window.addEventListener('keydown', (event) => {
+    if (!Module.calledRun || event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement)
+      return;
+    // The keys the program reads stay away from the browser (F5, Tab, Backspace, the arrows).
+    if (pressKey(event.code, event.key, event.shiftKey, event.ctrlKey, event.altKey,
+                 event.getModifierState('NumLock'), event.repeat))
+      event.preventDefault();
   });
+
+  // The key pad: each control names its key as KeyboardEvent.key does.
+  const domCode = (key) => (/^[a-z]$/.test(key) ? 'Key' + key.toUpperCase()
+                            : /^[0-9]$/.test(key) ? 'Digit' + key : key);
+  const pad = document.getElementById('pad');
+  pad.addEventListener('click', (event) => {
+    const control = event.target.closest('[data-key]');
+    if (!control || !Module.calledRun) return;
+    const key = control.dataset.key;
+    pressKey(domCode(key), key, false, false, false, false, false);
+  });
+  const padToggle = document.getElementById('pad-toggle');
+  pad.hidden = !matchMedia('(pointer: coarse)').matches;  // shown on a touch screen
+  padToggle.onclick = () => { pad.hidden = !pad.hidden; canvas.focus(); };
+
+  // The legend, from the program's own table, in the browser's language.
+  const legend = document.getElementById('legend');
+  function fillLegend() {
+    const rows = Module.UTF8ToString(Module._cardiolux_legend(english ? 1 : 0)).trim().split('\n');
+    const table = document.createElement('table');
+    for (const row of rows) {
+      const [keys, what] = row.split('\t');
+      const tr = table.insertRow();
+      tr.insertCell().textContent = keys;
+      tr.insertCell().textContent = what;
+    }
+    legend.replaceChildren(table);
+  }
+  legend.onclick = () => { legend.hidden = true; canvas.focus(); };
+  document.getElementById('legend-toggle').onclick = () => { legend.hidden = !legend.hidden; canvas.focus(); };
+  Module.onRuntimeInitialized = fillLegend;
+
+  const restart = document.querySelector('[data-action="restart"]');
+  restart.onclick = () => {
+    restart.hidden = true;
+    status.textContent = '';
+    type([kRestart]);
+    canvas.focus();
+  };
+  document.querySelector('[data-action="share"]').onclick = () => { type([kShare]); canvas.focus(); };
 
   // The canvas holds as many pixels as the screen shows of it, so the program scales itself.
   function fit() {
@@ -179,6 +310,15 @@
     upload.value = '';
     canvas.focus();
   };
+
+  // The page's own words, in the browser's language.
+  if (english) {
+    document.documentElement.lang = 'en';
+    for (const el of document.querySelectorAll('[data-en]')) el.textContent = el.dataset.en;
+  }
+
+  // Offline after one visit: the service worker keeps every file of the site.
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('service_worker.js').catch(() => {});
 
   window.cardioluxTest = { type, queue };
   status.textContent = threaded ? 'Cardiolux (con hilos)' : 'Cardiolux (un hilo)';

@@ -21,4 +21,4 @@ endif()
 # The page's program: its file system kept in the browser's storage, and what page.js calls.
 add_link_options(-lidbfs.js -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web,worker
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString','stringToUTF8','lengthBytesUTF8','addRunDependency','removeRunDependency']"
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_cardiolux_key_press','_cardiolux_cp437','_cardiolux_key_signal']")
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_cardiolux_key_press','_cardiolux_cp437','_cardiolux_key_signal','_cardiolux_legend']")

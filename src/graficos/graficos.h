@@ -3,6 +3,8 @@
 // (whose files are src/slots/).
 #pragma once
 
+#include <string>
+
 #include "globales.h"
 #include "graphics.h"
 #include "ondas_color.h"
@@ -69,5 +71,7 @@ void cargar_paleta(char c);
 void salvar_paleta(char c);
 void rango_paleta(char c);
 void cargar_fractal(char c);
+// Loads a fractal file's text as F loads the slot (a view shared as a link), writing no slot.
+void cargar_fractal_de_texto(const std::string& texto);
 void salvar_fractal(char c);
 void rango_fractal(char c);

@@ -19,7 +19,7 @@ constexpr int kGroup = 64;
 struct Tile {
   const Print* print;
   const uint8_t* entry_of_steps;
-  int rows, left, columns;
+  int rows, left, columns;   // `left` counted from the band's first column
   size_t stride;             // of `band`
   uint8_t* band;             // rows x stride, row by row
   uint8_t* by_column;        // columns x rows, column by column
@@ -45,27 +45,33 @@ void put_column(void* context, int k, const MandelEscape* escapes, int count) {
 
 size_t row_stride(int width) { return (static_cast<size_t>(width) + kGroup - 1) / kGroup * kGroup; }
 
-void compute_rows(const Print& p, int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,
-                  size_t stride) {
+void compute_rect(const Print& p, int top, int rows, int first_column, int width,
+                  const uint8_t* entry_of_steps, uint8_t* entries, size_t stride) {
   const double step_x = p.width > 1 ? (p.x2 - p.x1) / (p.width - 1) : 0;
   const double step_y = p.height > 1 ? (p.y2 - p.y1) / (p.height - 1) : 0;
-  // Whole groups per tile, so that a group never spans two tiles; as wide for a short last band
-  // as for a full one, which keeps the column pool's arrays at the size of a full tile.
-  const long fit = std::max<long>(kGroup, kTilePoints / kTileRows / kGroup * kGroup);
-  const int tile_columns = static_cast<int>(std::min<long>(fit, p.width));
+  // Whole groups per tile, so that a group never spans two tiles; about kTilePoints points a
+  // tile, so that a short band (a very wide print's) still gives the pool's workers jobs long
+  // enough to share, in no more memory than a full one.
+  const long fit = std::max<long>(kGroup, kTilePoints / (rows + MandelColumn::kPad) / kGroup * kGroup);
+  const int tile_columns = static_cast<int>(std::min<long>(fit, width));
   static std::vector<uint8_t> by_column;
   by_column.resize(static_cast<size_t>(tile_columns) * rows);
   const int groups = (tile_columns + kGroup - 1) / kGroup;
   auto filled = std::make_unique<std::atomic<int>[]>(groups);
-  for (int left = 0; left < p.width; left += tile_columns) {
-    const int columns = std::min(tile_columns, p.width - left);
+  for (int left = 0; left < width; left += tile_columns) {
+    const int columns = std::min(tile_columns, width - left);
     for (int g = 0; g < groups; ++g) filled[g].store(0, std::memory_order_relaxed);
     Tile tile{&p, entry_of_steps, rows, left, columns, stride, entries, by_column.data(), filled.get()};
-    column_pool::start({columns, rows, p.x1, p.y2, step_x, step_y, top, left}, p.limit, p.limit, 0,
-                       {put_column, &tile});
+    column_pool::start({columns, rows, p.x1, p.y2, step_x, step_y, top, first_column + left}, p.limit,
+                       p.limit, 0, {put_column, &tile});
     for (int k = 0; k < columns; ++k) column_pool::wait_column(k, p.limit);
     column_pool::finish();
   }
+}
+
+void compute_rows(const Print& p, int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,
+                  size_t stride) {
+  compute_rect(p, top, rows, 0, p.width, entry_of_steps, entries, stride);
 }
 
 }  // namespace band_renderer

@@ -15,7 +15,8 @@ struct Print {
   int limit;          // 1 or more
 };
 
-// Rows per band at most: a tile of the column pool is then kTileRows rows of kTilePoints points.
+// Rows per band at most; a tile of the column pool holds about kTilePoints points, however few
+// rows it has.
 constexpr int kTileRows = 256;
 constexpr long kTilePoints = 1L << 18;
 
@@ -23,9 +24,13 @@ constexpr long kTilePoints = 1L << 18;
 // cache lines: the width rounded up to whole lines.
 size_t row_stride(int width);
 
-// Rows top .. top + rows - 1 into `entries`, row by row `stride` bytes apart (row_stride): the
-// palette entry `entry_of_steps[s]` of a point that escaped after s steps, 0 for one that
-// reached the limit. `entry_of_steps` has limit + 1 entries.
+// Rows top .. top + rows - 1, columns left .. left + columns - 1 into `entries`, row by row
+// `stride` bytes apart (a multiple of 64, as row_stride gives): the palette entry
+// `entry_of_steps[s]` of a point that escaped after s steps, 0 for one that reached the limit.
+// `entry_of_steps` has limit + 1 entries. A point's entry depends only on its row and column.
+void compute_rect(const Print& p, int top, int rows, int left, int columns, const uint8_t* entry_of_steps,
+                  uint8_t* entries, size_t stride);
+// Whole rows: columns 0 .. width - 1.
 void compute_rows(const Print& p, int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,
                   size_t stride);
 

@@ -60,10 +60,12 @@ inline void cpu_relax() {
 #endif
 }
 
-// Every column's points, escapes and progress, allocated once for the largest grid seen.
+// Every column's points, escapes and progress, allocated for the most points a grid has had
+// and laid out anew for each grid.
 struct Columns {
-  int capacity = 0;  // columns
+  int capacity = 0;  // columns laid out
   int stride = 0;    // entries per column and array
+  size_t allocated = 0;  // entries per array
   std::vector<double> doubles;
   std::vector<int32_t> rows;
   std::vector<MandelEscape> escapes;
@@ -75,25 +77,34 @@ struct Columns {
     int found = 0;                    // escapes written, by the column's worker
   };
   std::unique_ptr<Progress[]> progress;
+  int progress_capacity = 0;
 
   void reserve(int columns, int rows_per_column) {
     // Columns a whole multiple of 256 points apart: measured up to 15 % faster for columns of
-    // a few hundred points than packing them tight.
-    const int need_stride = (rows_per_column + MandelColumn::kPad + 255) / 256 * 256;
-    if (columns <= capacity && need_stride <= stride) return;
-    capacity = std::max(columns, capacity);
-    stride = std::max(need_stride, stride);
-    const size_t per = static_cast<size_t>(stride);
-    doubles.assign(per * capacity * 4 + 8, 0.0);
-    rows.assign(per * capacity, 0);
-    escapes.assign(per * capacity, MandelEscape{0, 0});
-    cols.assign(capacity, MandelColumn{});
-    progress = std::make_unique<Progress[]>(capacity);
+    // a few hundred points than packing them tight. Short columns (the few rows of a very wide
+    // print's band) go on whole cache lines instead, so that one job can span many of them.
+    const int need = rows_per_column + MandelColumn::kPad;
+    const int need_stride = need > 256 ? (need + 255) / 256 * 256 : (need + 7) / 8 * 8;
+    if (columns == capacity && need_stride == stride) return;
+    const size_t per = static_cast<size_t>(need_stride), points = per * columns;
+    if (points > allocated) {
+      allocated = points;
+      doubles.assign(points * 4 + 8, 0.0);
+      rows.assign(points, 0);
+      escapes.assign(points, MandelEscape{0, 0});
+    }
+    if (columns > progress_capacity) {
+      cols.assign(columns, MandelColumn{});
+      progress = std::make_unique<Progress[]>(columns);
+      progress_capacity = columns;
+    }
+    capacity = columns;
+    stride = need_stride;
     // Arrays on whole cache lines: a vector load never straddles two, and neighbouring columns,
     // computed on different cores, share none.
     double* d = doubles.data();
     d += (64 - reinterpret_cast<uintptr_t>(d) % 64) % 64 / sizeof(double);
-    for (int k = 0; k < capacity; ++k) {
+    for (int k = 0; k < columns; ++k) {
       MandelColumn& c = cols[k];
       double* base = d + per * 4 * k;
       c.x = base;

@@ -9,6 +9,15 @@ namespace {
 
 std::string nombre_fractal(char c) { return con_slot("fra/%c.fra", "fra/%d%c.fra", gn_RangoFractal, c); }
 
+// The name line selects the fractal even when the rest of the file is then refused.
+void aplicar_fractal(bool aceptado, const ValoresFractal& v) {
+  if (!SeleccionarFractal(v.nombre) || !aceptado) return;
+  gf_x1 = v.x1, gf_y1 = v.y1, gf_x2 = v.x2, gf_y2 = v.y2;
+  gn_pasos = v.limite;
+  aplicar_paleta(v.paleta);
+  DibujarFractalDirecto(gpf_fractal);
+}
+
 }  // namespace
 
 void cargar_fractal(char c) {
@@ -17,12 +26,13 @@ void cargar_fractal(char c) {
   TextoDos archivo(fd);
   ValoresFractal v;
   const bool aceptado = leer_fractal(archivo, v);
-  // The name line selects the fractal even when the rest of the file is then refused.
-  if (!SeleccionarFractal(v.nombre) || !aceptado) return;
-  gf_x1 = v.x1, gf_y1 = v.y1, gf_x2 = v.x2, gf_y2 = v.y2;
-  gn_pasos = v.limite;
-  aplicar_paleta(v.paleta);
-  DibujarFractalDirecto(gpf_fractal);
+  aplicar_fractal(aceptado, v);
+}
+
+void cargar_fractal_de_texto(const std::string& texto) {
+  ValoresFractal v;
+  const bool aceptado = leer_fractal(texto, v);
+  aplicar_fractal(aceptado, v);
 }
 
 ValoresFractal fractal_actual() {

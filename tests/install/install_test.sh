@@ -59,6 +59,18 @@ grep -qx 'License: MIT' "$copyright" || fail "the copyright file names no MIT li
 grep -q 'Permission is hereby granted, free of charge' "$copyright" || fail "the copyright file lacks the licence's text"
 echo "ok - the copyright file, machine-readable, with the MIT licence"
 
+viewer=$prefix/share/cardiolux/viewer
+[[ -s $viewer/openseadragon.min.js && -s $viewer/LICENSE.txt && -d $viewer/images ]] ||
+  fail "no viewer in share/cardiolux/viewer"
+mkdir -p "$work/pyramid"
+icon_view=$(cd "$(dirname "$0")/../../packaging" && pwd)/icon.fra
+(cd "$work/pyramid" && "$prefix/bin/cardiolux-render" "$icon_view" --size 300x200 -o print.dzi) ||
+  fail "the installed renderer made no pyramid"
+cmp -s "$viewer/openseadragon.min.js" "$work/pyramid/print_files/viewer/openseadragon.min.js" ||
+  fail "the pyramid's page has not the installed viewer beside it"
+[[ -s $work/pyramid/print.dzi && -s $work/pyramid/print.html ]] || fail "no print.dzi or print.html"
+echo "ok - the installed viewer, copied beside a pyramid the installed renderer made"
+
 if command -v desktop-file-validate >/dev/null; then
   said=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $said"
   [[ -z $said ]] || fail "desktop-file-validate: $said"

@@ -1,9 +1,11 @@
-// A PNG read back whole with libpng, independently of the writers under test.
+// A PNG read back with libpng, independently of the writers under test: whole, or row by row
+// for pictures of any size.
 #pragma once
 
 #include <png.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,3 +18,8 @@ struct DecodedPng {
 };
 
 bool read_png(const std::string& path, DecodedPng& out);
+
+// Decodes every row in turn, keeping none: `row(y, colours)` gets each one as read_png would
+// keep it (`bytes` long), and `out` gets everything else. False when libpng finds any fault, up to the end.
+bool stream_png(const std::string& path, DecodedPng& out,
+                const std::function<void(png_uint_32 y, const uint8_t* colours, size_t bytes)>& row);

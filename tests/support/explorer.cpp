@@ -21,11 +21,11 @@ std::vector<headless::ScriptKey> parse(const std::string& keys) {
 }  // namespace
 
 // A run starts from the values at load, which hold no saved area: release what a test left.
-Run run(const std::string& keys) {
+Run run(const std::string& keys, void (*al_empezar)()) {
   clean_graphics();
   headless::start(parse(keys));
   Run r;
-  r.status = fractal_main();
+  r.status = fractal_main(al_empezar);
   r.exited = !headless::script_used_up();
   return r;
 }

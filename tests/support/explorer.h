@@ -16,8 +16,9 @@ struct Run {
   bool exited = false;  // ended through the program's own exit, not because the script ran out
 };
 
-// The whole program with a key script (see headless::parse_script).
-Run run(const std::string& keys);
+// The whole program with a key script (see headless::parse_script); `al_empezar` as
+// fractal_main takes it.
+Run run(const std::string& keys, void (*al_empezar)() = nullptr);
 
 // The state right after start-up's graphics opening and fractal selection, with no picture
 // drawn; `keys` feed whatever the test calls next.

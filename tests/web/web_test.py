@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The explorer's web page in Debian's headless Chromium, driven over the DevTools protocol
-through a pipe: for both builds, a table of key steps whose screenshots must equal, pixel for
-pixel, the replay driver's pictures of the same keys. Prints one line per step, then the time
-to the first complete picture and the deep view's time in each build.
+through a pipe: for both builds, a table of steps (keys, touches with touch emulation, the key
+pad, a share link, the restart after the exit) whose screenshots must equal, pixel for pixel,
+the replay driver's pictures of the same keys or pointer tokens. Prints one line per step, then
+the times the page measured itself: the first complete picture, the deep view, a stop.
 
 usage: web_test.py SITE_DIR BUILD_DIR   (SITE_DIR as scripts/web.sh --build leaves it)"""
 import base64
@@ -55,6 +56,7 @@ class Browser:
         self.next_id = 0
         self.buffer = b''
         self.session = None
+        self.events = []  # what the browser told of its own accord, for the domains enabled
 
     def call(self, method, **params):
         self.next_id += 1
@@ -70,18 +72,38 @@ class Browser:
                 self.buffer += chunk
             raw, self.buffer = self.buffer.split(b'\0', 1)
             reply = json.loads(raw)
+            if 'method' in reply:
+                self.events.append(reply)
             if reply.get('id') == self.next_id:
                 if 'error' in reply:
                     raise RuntimeError(f'{method}: {reply["error"]}')
                 return reply.get('result', {})
 
-    def open(self, url):
+    def open(self, url, domains=()):
         target = self.call('Target.createTarget', url='about:blank')['targetId']
         self.session = self.call('Target.attachToTarget', targetId=target, flatten=True)['sessionId']
-        self.call('Page.enable')
+        for domain in ('Page', *domains):
+            self.call(domain + '.enable')
         self.call('Emulation.setDeviceMetricsOverride', width=640, height=480, deviceScaleFactor=1,
                   mobile=False)
+        self.call('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
         self.call('Page.navigate', url=url)
+
+    def touch(self, *points):
+        """Fingers down at `points`, then all up: a tap (one point) or a two-finger tap."""
+        self.call('Input.dispatchTouchEvent', type='touchStart',
+                  touchPoints=[{'x': x, 'y': y, 'id': i} for i, (x, y) in enumerate(points)])
+        self.call('Input.dispatchTouchEvent', type='touchEnd', touchPoints=[])
+
+    def pinch(self, centre, start, end, steps=6):
+        """Two fingers on either side of `centre`, `start` apart, moved to `end` apart."""
+        cx, cy = centre
+        def at(d):
+            return [{'x': cx - d / 2, 'y': cy, 'id': 0}, {'x': cx + d / 2, 'y': cy, 'id': 1}]
+        self.call('Input.dispatchTouchEvent', type='touchStart', touchPoints=at(start))
+        for k in range(1, steps + 1):
+            self.call('Input.dispatchTouchEvent', type='touchMove', touchPoints=at(start + (end - start) * k / steps))
+        self.call('Input.dispatchTouchEvent', type='touchEnd', touchPoints=[])
 
     def evaluate(self, expression):
         result = self.call('Runtime.evaluate', expression=expression, returnByValue=True,
@@ -125,7 +147,10 @@ KEYS = {'Z': ('KeyZ', 'z'), 'G': ('KeyG', 'g'), 'F': ('KeyF', 'f'), 'x': ('KeyX'
 
 # Steps: what the page is given, what the replay driver is given for the same screen. A step
 # 'type' queues console codes at once (Q, then Space: the drawing stops after its first
-# column, as Space@1 in the replay); 'reload' starts the page afresh with its storage.
+# column, as Space@1 in the replay); 'reload' starts the page afresh with its storage; 'taps'
+# and 'pinch' touch the canvas (a double tap is a tap, then the pair's second tap, as in the
+# window); 'pad' presses the key pad's controls; 'share' opens the page at the link of the
+# view it shows; 'restart' leaves the explorer and starts it again with the page's control.
 STEPS = [
     ('start', [], ''),
     ('grid', ['Z'], 'Z'),
@@ -138,7 +163,24 @@ STEPS = [
     ('slot saved', ['G', '3', 'Enter'], 'G 3 Enter'),
     ('reloaded', 'reload', ''),
     ('slot loaded', ['F', '3'], 'F 3'),
+    ('legend shown and hidden', 'legend', ''),
+    ('double tap', ('taps', [(320, 240)], [(320, 240)]), 'Click:320,240 DoubleClick:320,240'),
+    ('tap shows the grid', ('taps', [(100, 100)]), 'Click:100,100'),
+    ('tap moves the target', ('taps', [(500, 400)]), 'Click:500,400'),
+    ('two-finger tap', ('taps', [(300, 200), (360, 200)]), 'RightClick:300,200'),
+    ('pinch out', ('pinch', (200, 300), 60, 100), 'WheelUp:200,300'),
+    ('pinch in', ('pinch', (320, 240), 120, 80), 'WheelDown:320,240'),
+    ('key pad', ('pad', ['z', 'ArrowRight', 'ArrowUp', 'Enter', 'F2']), 'Z Right Up Enter F2'),
+    ('share link', 'share', None),
+    ('bad share link', ('link', '#x1=-2&y1=-1&x2=1&y2=1&a1=1&p1=2&a2=3&p2=4&a3=5&p3=0&lm=nada'), None),
+    ('restart', 'restart', ''),
 ]
+
+# Every key of the command map has a control on the key pad, named as KeyboardEvent.key names it.
+PAD_KEYS = ([c for c in 'bcdefghijklmnpqrstvxyz'] + [str(d) for d in range(10)] +
+            [f'F{n}' for n in range(1, 13)] +
+            ['Enter', 'Escape', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown',
+             'PrintScreen'])
 
 
 def processor_use(pid, seconds):
@@ -174,6 +216,26 @@ def idle_count(browser):
     return browser.evaluate('Module.cardioluxIdleCount || 0')
 
 
+# The program waits with everything given to it read, after the last thing given.
+SETTLED = 'Module.cardioluxSettledAt > Module.cardioluxTypedAt && cardioluxTest.queue.length === 0'
+
+
+def hide_chrome(browser):
+    """The bar and the key pad out of the way: the canvas fills the 640x480 viewport."""
+    browser.evaluate("document.getElementById('bar').style.display = 'none';"
+                     "document.getElementById('pad').style.display = 'none'")
+
+
+def fresh_page(browser, url, what):
+    """The page loaded anew at `url` (by way of a blank page: a new fragment alone loads nothing)."""
+    browser.call('Page.navigate', url='about:blank')
+    browser.wait_for("location.href === 'about:blank'", 'a blank page')
+    browser.call('Page.navigate', url=url)
+    browser.wait_for('Module.cardioluxIdleCount >= 1', what)
+    hide_chrome(browser)
+    browser.wait_for('Module.canvas.width === 640 && Module.canvas.height === 480', 'the canvas size')
+
+
 def run_build(build, site, build_dir, tmp):
     failures = 0
     httpd = serve.server(site)
@@ -185,20 +247,75 @@ def run_build(build, site, build_dir, tmp):
     try:
         browser.open(url)
         browser.wait_for('Module.cardioluxIdleCount >= 1', 'the first picture')
-        browser.evaluate("document.getElementById('bar').style.display = 'none'")
+        hide_chrome(browser)
         browser.wait_for('Module.canvas.width === 640 && Module.canvas.height === 480', 'the canvas size')
         if browser.evaluate('Module.cardioluxBuild') != build:
             raise RuntimeError(f'the page loaded the {browser.evaluate("Module.cardioluxBuild")} build')
         first_ms = browser.evaluate('Module.cardioluxFirstPictureMs')
+        missing = [k for k in PAD_KEYS
+                   if not browser.evaluate(f"!!document.querySelector('#pad [data-key=\"{k}\"]')")]
+        print(f'{"not ok" if missing else "ok"} - {build}: a key pad control for every key' +
+              (f' (missing {missing})' if missing else ''))
+        failures += bool(missing)
         replayed = ''
         for name, given, tokens in STEPS:
             before = idle_count(browser)
+            replay_dir = work
             if given == 'reload':
                 browser.call('Page.reload')
                 browser.wait_for('Module.cardioluxIdleCount >= 1', 'the reloaded page')
-                browser.evaluate("document.getElementById('bar').style.display = 'none'")
+                hide_chrome(browser)
                 replayed = ''
-            elif given and given[0] == 'type':
+            elif given == 'share' or (isinstance(given, tuple) and given[0] == 'link'):
+                # The page's link of its view, opened afresh, against F with that view in a slot
+                # of the replay's own; no slot of the page's is written.
+                if given == 'share':
+                    browser.evaluate("document.querySelector('[data-action=\"share\"]').click()")
+                    browser.wait_for('Module.cardioluxSharedLink', 'the share link')
+                    link = browser.evaluate('Module.cardioluxSharedLink')
+                    view = browser.evaluate('Module.cardioluxSharedText')
+                else:
+                    link = url + given[1]
+                    view = 'MANDELBROT\r\n' + given[1][1:].replace('&', '\r\n') + '\r\n'
+                slots = browser.evaluate("JSON.stringify(FS.readdir('/slots/fra'))")
+                fresh_page(browser, link, name)
+                browser.wait_for(SETTLED, name)
+                if browser.evaluate("JSON.stringify(FS.readdir('/slots/fra'))") != slots:
+                    print(f'not ok - {build}: {name} wrote a slot')
+                    failures += 1
+                replay_dir = tempfile.mkdtemp(dir=tmp)
+                os.makedirs(os.path.join(replay_dir, 'fra'))
+                with open(os.path.join(replay_dir, 'fra', '9.fra'), 'w', newline='') as f:
+                    f.write(view)
+                tokens, replayed = 'F 9', ''
+            elif given == 'legend':
+                # F11 shows the panel with a row a key and F11 hides it; the picture stays.
+                browser.key('F11', 'F11')
+                browser.wait_for("!document.getElementById('legend').hidden", 'the legend')
+                rows = browser.evaluate("document.querySelectorAll('#legend tr').length")
+                browser.key('F11', 'F11')
+                browser.wait_for("document.getElementById('legend').hidden", 'the legend hidden')
+                if rows < 20:
+                    print(f'not ok - {build}: the legend has {rows} rows')
+                    failures += 1
+            elif given == 'restart':
+                browser.evaluate(f'cardioluxTest.type([27, 27])')  # Esc, then Esc at the question
+                browser.wait_for('Module.cardioluxEndedCount === 1', 'the exit')
+                browser.evaluate("document.querySelector('[data-action=\"restart\"]').click()")
+                browser.wait_for(f'Module.cardioluxIdleCount > {before} && {SETTLED}', name)
+                replayed = ''
+            elif isinstance(given, tuple) and given[0] == 'taps':
+                for points in given[1:]:
+                    browser.touch(*points)
+                browser.wait_for(SETTLED, name)
+            elif isinstance(given, tuple) and given[0] == 'pinch':
+                browser.pinch(*given[1:])
+                browser.wait_for(SETTLED, name)
+            elif isinstance(given, tuple) and given[0] == 'pad':
+                for key in given[1]:
+                    browser.evaluate(f"document.querySelector('#pad [data-key=\"{key}\"]').click()")
+                    browser.wait_for(SETTLED, name)
+            elif isinstance(given, tuple) and given[0] == 'type':
                 browser.evaluate(f'cardioluxTest.type({json.dumps(given[1])})')
                 browser.wait_for(f'Module.cardioluxIdleCount > {before}', name)
             else:
@@ -209,7 +326,7 @@ def run_build(build, site, build_dir, tmp):
             replayed = (replayed + ' ' + tokens).strip()
             want = os.path.join(tmp, f'{build}-{len(name)}-want.png')
             got = os.path.join(tmp, f'{build}-{len(name)}-got.png')
-            replay(build_dir, work, replayed, want)
+            replay(build_dir, replay_dir, replayed, want)
             ok = False
             for _ in range(40):  # the last present may still be on its way to the screen
                 browser.screenshot(got)
@@ -221,20 +338,51 @@ def run_build(build, site, build_dir, tmp):
             failures += not ok
         # Figures, not verdicts: the deep view from a slot (from its digit to the end of the
         # drawing), a stop (from the key to the stopped drawing), the idle page's processor use.
+        # A capture of the screen the last step left (the start), compressed by the browser:
+        # the same picture as the replay's, and its size beside the desktop's.
+        browser.evaluate('cardioluxTest.type([-2])')
+        browser.wait_for('Module.cardioluxLastDownload', 'the capture')
+        capture = base64.b64decode(browser.evaluate(
+            "btoa(Array.from(Module.cardioluxLastDownload.bytes, (b) => String.fromCharCode(b)).join(''))"))
+        got = os.path.join(tmp, f'{build}-capture.png')
+        with open(got, 'wb') as f:
+            f.write(capture)
+        ok, detail = same_picture(got, want)
+        print(f'{"ok" if ok else "not ok"} - {build}: the capture is the screen ({len(capture)} bytes)' +
+              ('' if ok else f' ({detail} pixels differ)'))
+        failures += not ok
+        # Each time is the page's own, from the last key typed to the program waiting with
+        # every key read, so a wait that ends early cannot shorten it.
         browser.evaluate(f"FS.writeFile('/slots/fra/9.fra', {json.dumps(DEEP)})")
         browser.evaluate(f'cardioluxTest.type([{ord("F")}])')
-        browser.wait_for('cardioluxTest.queue.length === 0', 'the F')
-        before = idle_count(browser)
+        browser.wait_for(SETTLED, 'the F')
         browser.evaluate(f'cardioluxTest.type([{ord("9")}])')
-        browser.wait_for(f'Module.cardioluxIdleCount > {before}', 'the deep view')
-        deep_ms = browser.evaluate('Module.cardioluxIdleAt - Module.cardioluxTypedAt')
-        before = idle_count(browser)
+        browser.wait_for(SETTLED, 'the deep view')
+        deep_ms = browser.evaluate('Module.cardioluxCommandMs')
         browser.evaluate(f'cardioluxTest.type([{ord("I")}])')
         time.sleep(0.3)
         browser.evaluate(f'cardioluxTest.type([{ord(" ")}])')
-        browser.wait_for(f'Module.cardioluxIdleCount > {before}', 'the stopped drawing')
-        stop_ms = browser.evaluate('Module.cardioluxIdleAt - Module.cardioluxTypedAt')
+        browser.wait_for(SETTLED, 'the stopped drawing')
+        stop_ms = browser.evaluate('Module.cardioluxCommandMs')
         idle = processor_use(browser.process.pid, 5)
+        # With the server gone the page comes from the service worker's cache, and draws.
+        browser.wait_for('navigator.serviceWorker.controller !== null', 'the service worker')
+        httpd.shutdown()
+        httpd.server_close()
+        fresh_page(browser, url, 'the page offline')
+        want, got = os.path.join(tmp, f'{build}-offline-want.png'), os.path.join(tmp, f'{build}-offline-got.png')
+        replay(build_dir, tempfile.mkdtemp(dir=tmp), '', want)
+        ok = False
+        for _ in range(40):
+            browser.screenshot(got)
+            ok, detail = same_picture(got, want)
+            if ok:
+                break
+            time.sleep(0.05)
+        same_build = browser.evaluate('Module.cardioluxBuild') == build
+        print(f'{"ok" if ok and same_build else "not ok"} - {build}: reloaded with the server stopped' +
+              ('' if ok else f' ({detail} pixels differ)') + ('' if same_build else ' (the other build)'))
+        failures += not (ok and same_build)
         print(f'# {build}: first complete picture {first_ms:.0f} ms after the page started; deep view '
               f'at limit 10240 in {deep_ms:.0f} ms; a key stopped a drawing in {stop_ms:.0f} ms; '
               f'the idle page used {idle:.2f} % of a core')

@@ -19,14 +19,40 @@ start_display 1024x768
 cd "$work"
 "$build_dir/cardiolux" >"$work/out.txt" 2>&1 &
 app_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^Cardiolux$' | head -1)
+window=$(timeout 10 xdotool search --sync --name '^Cardiolux' | head -1)
 [[ -n "$window" ]] || { echo "no window"; exit 1; }
+# The first seconds' title names the legend key.
+[[ $(timeout 10 xdotool getwindowname "$window") == "Cardiolux - F11: "* ]] ||
+  { echo "not ok - the title at start does not name the legend key"; exit 1; }
+echo "ok - the title at start names the legend key"
 
 keys_so_far=""
 step() {  # step NAME "xdotool keys" "replay tokens"
   local name=$1 xkeys=$2 tokens=$3
-  keys_so_far="$keys_so_far $tokens"
   [[ -n "$xkeys" ]] && timeout 10 xdotool key --window "$window" --delay 80 $xkeys
+  expect_picture "$name" "$tokens"
+}
+
+# mouse X Y BUTTON [CLICKS]: clicks at window point X,Y (1 left, 3 right, 4 and 5 the wheel).
+mouse() {
+  timeout 10 xdotool mousemove --window "$window" "$1" "$2"
+  timeout 10 xdotool click --window "$window" --repeat "${4:-1}" --delay 60 "$3"
+}
+
+# size_window WxH: resizes the window and waits until it has that size.
+size_window() {
+  timeout 10 xdotool windowsize "$window" "${1%x*}" "${1#*x}"
+  for _ in $(seq 100); do
+    [[ $(timeout 10 xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}') == "$1" ]] && return 0
+    sleep 0.1
+  done
+  echo "not ok - the window does not take the size $1"
+  exit 1
+}
+
+expect_picture() {  # expect_picture NAME "replay tokens": the window shows the replay's picture
+  local name=$1 tokens=$2
+  keys_so_far="$keys_so_far $tokens"
   timeout 60 "$build_dir/cardiolux-replay" --keys "$keys_so_far" --png "$work/want-$name.png"
   for _ in $(seq 100); do
     timeout 10 import -window "$window" "$work/got-$name.png" 2>/dev/null || true
@@ -44,6 +70,20 @@ step() {  # step NAME "xdotool keys" "replay tokens"
 
 step first-picture "" ""
 step swapped-scheme "F2" "F2"
+# F11 shows the legend over the picture and F11 hides it, the explorer's state untouched.
+timeout 10 xdotool key --window "$window" F11
+legend=""
+for _ in $(seq 100); do
+  timeout 10 import -window "$window" "$work/legend.png" 2>/dev/null || true
+  if [[ -f "$work/legend.png" && $(compare -metric AE "$work/legend.png" "$work/want-swapped-scheme.png" null: 2>&1) -gt 20000 ]]; then
+    legend=shown
+    break
+  fi
+  sleep 0.1
+done
+[[ $legend == shown ]] || { echo "not ok - F11 shows no legend"; exit 1; }
+echo "ok - F11 shows the legend"
+step legend-hidden "F11" ""
 step about-box "F12" "F12"
 step about-closed "x" "x"
 step zoom-grid "z Right" "Z Right"
@@ -76,6 +116,29 @@ done
   { echo "not ok - the window's names after a failed capture: $names"; exit 1; }
 rm -f "$work"/cardiolux-{0002..9999}.png
 echo "ok - the title in UTF-8 and, as the legacy name, in Latin-1"
+
+# The mouse gives the keys of the replay's pointer tokens; a double click is a click, then the
+# second click of the pair. The window is 640x480, so its points are the picture's pixels.
+mouse 320 240 1; expect_picture click-shows-grid "Click:320,240"
+mouse 100 400 1; expect_picture click-moves-target "Click:100,400"
+mouse 600 50 1 2; expect_picture double-click-zooms "Click:600,50 DoubleClick:600,50"
+mouse 200 300 4; expect_picture wheel-up-zooms "WheelUp:200,300"
+mouse 320 240 5; expect_picture wheel-down-zooms-out "WheelDown:320,240"
+mouse 20 20 3; expect_picture right-click-zooms-out "RightClick:20,20"
+# At 1000x600 the picture is 800x600 between bars of 100: clicks on the bars do nothing, one at
+# the window's centre is one at the picture's. At 0,0 the whole window is on the screen.
+timeout 10 xdotool windowmove "$window" 0 0
+size_window 1000x600
+mouse 50 300 1
+mouse 950 300 1 2
+mouse 500 300 1
+size_window 640x480
+expect_picture clicks-through-the-bars "Click:320,240"
+# In a box the mouse does nothing; the keys still work.
+timeout 10 xdotool key --window "$window" c
+mouse 320 240 1 2
+mouse 320 240 3
+step box-ignores-the-mouse "Escape" "C Esc"
 
 # A box on black, then its one-pixel outline at sizes between whole multiples: every side
 # and every point carries the same ink, and a window made too small comes back to 640x480.
