@@ -16,6 +16,13 @@ if(CARDIOLUX_MOVIE)
   list(APPEND cardiolux_programs cardiolux-movie)
 endif()
 install(TARGETS ${cardiolux_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compiler's version notes, which strip keeps.
+foreach(program ${cardiolux_programs})
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+  endif()")
+endforeach()
 
 # The pyramids' viewer, which cardiolux-render copies beside every pyramid it makes.
 install(DIRECTORY ${CARDIOLUX_VIEWER_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/cardiolux/viewer)
@@ -90,12 +97,14 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "palettes saved to numbered slot files, every text in Spanish, in a\n"
        "resizable window.\n"
        "\n"
-       "It comes with a batch renderer that prints any saved view at up to\n"
-       "1048576 pixels a side, as a PNG or as a zoomable Deep Zoom pyramid with\n"
-       "a page that shows it from the disk, a zoom movie maker that glides from\n"
-       "one saved view to another (MP4, WebM, MPEG-TS or PNG frames), a replay\n"
-       "driver that runs the explorer from a key script without a window, and a\n"
-       "renderer benchmark.")
+       "It comes with programs for the command line: cardiolux-render prints any\n"
+       "saved view at up to 1048576 pixels a side, as a PNG or as a zoomable Deep\n"
+       "Zoom pyramid with a page that shows it from the disk, and draws views far\n"
+       "deeper than doubles reach in high precision; cardiolux-movie makes a zoom\n"
+       "movie from one saved view to another (MP4, Matroska, WebM, MPEG-TS or PNG\n"
+       "frames); both split their work into pieces for many machines and join\n"
+       "them. cardiolux-replay runs the explorer from a key script without a\n"
+       "window, and cardiolux-bench times the renderer.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,6 +1,7 @@
 // The SDL2 backend: a resizable window showing the drawing model, keys from the
 // keyboard in the codes a PC console delivers, and real waiting.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,10 +77,25 @@ void deliver_text(const char* text) {
   }
 }
 
+// SDL names the window in UTF-8 for today's desktops; older window managers read the legacy
+// name, whose type says Latin-1, so that one gets the title in Latin-1.
+void set_title(const std::string& title) {
+  SDL_SetWindowTitle(g_window, title.c_str());
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(g_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  const std::string legacy = utf8::to_latin1(title);
+  XChangeProperty(info.info.x11.display, info.info.x11.window, XA_WM_NAME, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(legacy.data()),
+                  static_cast<int>(legacy.size()));
+  XFlush(info.info.x11.display);
+#endif
+}
+
 // A message in the title for a few seconds.
 void show_title(const std::string& message) {
-  const std::string title = std::string(kTitle) + " - " + message;
-  SDL_SetWindowTitle(g_window, title.c_str());
+  set_title(std::string(kTitle) + " - " + message);
   g_title_message = true;
   g_title_reset = Clock::now() + kTitleMessageTime;
 }
@@ -294,7 +310,7 @@ void service(bool at_once) {
   if (g_quit) throw ProgramEnd{};
   const auto now = Clock::now();
   if (g_title_message && now >= g_title_reset) {
-    SDL_SetWindowTitle(g_window, kTitle);
+    set_title(kTitle);
     g_title_message = false;
   }
   if (!present_pending()) return;
@@ -362,6 +378,7 @@ bool open(std::string& error) {
                               k * model::kWidth, k * model::kHeight, SDL_WINDOW_RESIZABLE);
   if (!g_window) return fail(error);
   SDL_SetWindowMinimumSize(g_window, model::kWidth, model::kHeight);
+  set_title(kTitle);
   SDL_GetWindowSize(g_window, &g_points_w, &g_points_h);
   g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
   if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);

@@ -1,7 +1,8 @@
-// UTF-8 decoding, shared by the text drawing and the window's text input.
+// UTF-8 decoding, shared by the text drawing and the window's text input and title.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace utf8 {
 
@@ -21,6 +22,18 @@ inline bool next_codepoint(const unsigned char*& s, uint32_t& cp) {
   s += extra;
   cp = value;
   return true;
+}
+
+// The text in Latin-1, as X11's legacy window names are: characters beyond it become '?'.
+inline std::string to_latin1(const std::string& text) {
+  std::string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.c_str());
+  while (*s) {
+    uint32_t cp;
+    next_codepoint(s, cp);
+    out += cp < 0x100 ? static_cast<char>(cp) : '?';
+  }
+  return out;
 }
 
 }  // namespace utf8

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build (and, with --test, the tests) need, when missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev)
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev nlohmann-json3-dev)
 # The movie tool encodes through FFmpeg's libraries.
 packages+=(libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
 # Deep views: the reference orbits in MPFR.
@@ -18,7 +18,7 @@ fi
 if [[ "${1:-}" == "--test" ]]; then
   # The browser test builds the page and drives Debian's Chromium.
   packages+=("${web_packages[@]}" chromium)
-  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool imagemagick)
+  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick)
   # The install test validates the desktop entry and the metainfo.
   packages+=(desktop-file-utils appstream)
   # The cluster test starts a Slurm cluster of its own and reads the movies back with FFmpeg.

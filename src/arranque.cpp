@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "captura.h"
+#include "cardiolux_version.h"
 #include "razon.h"
 
 namespace arranque {

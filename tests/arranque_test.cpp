@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "captura.h"
+#include "cardiolux_version.h"
 #include "files.h"
 #include "key_legend.h"
 

@@ -52,6 +52,13 @@ for size in 16 32 48 64 128 256; do
 done
 echo "ok - desktop entry, metainfo, icons and changelog"
 
+copyright=$prefix/share/doc/cardiolux/copyright
+[[ -f $copyright ]] || fail "no copyright file"
+head -1 "$copyright" | grep -q '^Format: .*copyright-format/1.0/' || fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: MIT' "$copyright" || fail "the copyright file names no MIT licence"
+grep -q 'Permission is hereby granted, free of charge' "$copyright" || fail "the copyright file lacks the licence's text"
+echo "ok - the copyright file, machine-readable, with the MIT licence"
+
 viewer=$prefix/share/cardiolux/viewer
 [[ -s $viewer/openseadragon.min.js && -s $viewer/LICENSE.txt && -d $viewer/images ]] ||
   fail "no viewer in share/cardiolux/viewer"
@@ -65,17 +72,20 @@ cmp -s "$viewer/openseadragon.min.js" "$work/pyramid/print_files/viewer/opensead
 echo "ok - the installed viewer, copied beside a pyramid the installed renderer made"
 
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$desktop" || fail "desktop-file-validate"
+  said=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $said"
+  [[ -z $said ]] || fail "desktop-file-validate: $said"
   echo "ok - desktop-file-validate"
 fi
 if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+  appstreamcli validate --pedantic --no-net "$metainfo" || fail "appstreamcli validate --pedantic"
   echo "ok - appstreamcli validate"
 fi
 
 version=$("$prefix/bin/cardiolux" --version)
-[[ $version =~ ^cardiolux\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$version'"
-grep -q "<release version=\"${version#cardiolux }\"" "$metainfo" || fail "the metainfo lacks $version"
+[[ $version =~ ^cardiolux\ [0-9]+\.[0-9]+\.[0-9]+( \(git [0-9a-f]+(-dirty)?\))?$ ]] || fail "--version printed '$version'"
+release=${version#cardiolux }
+release=${release%% *}
+grep -q "<release version=\"$release\"" "$metainfo" || fail "the metainfo lacks release $release"
 "$prefix/bin/cardiolux" --help | grep -q '^usage: cardiolux' || fail "--help"
 status=0
 "$prefix/bin/cardiolux" --bogus 2>"$work/bogus.txt" || status=$?
@@ -93,7 +103,7 @@ start() {
   shift
   "$@" >"$log" 2>&1 &
   app_pid=$!
-  window=$(timeout 30 xdotool search --sync --name '^Cardiolux$' | head -1) || true
+  window=$(find_window '^Cardiolux')
   [[ -n $window ]] || { cat "$log"; fail "no window from $*"; }
   for _ in $(seq 300); do
     timeout 10 import -window "$window" "$work/got.png" 2>/dev/null || true

@@ -20,3 +20,16 @@ start_display() {
   [[ -s "$work/display" ]] || { echo "not ok - Xvfb did not start"; exit 1; }
   export DISPLAY=":$(cat "$work/display")"
 }
+
+# find_window NAME_PATTERN: prints the first window whose name matches, looking again until a
+# deadline. A search may fail with an X error when a window goes away while it looks (a program
+# that just ended), so one failed search is no verdict.
+find_window() {
+  local found=""
+  for _ in $(seq 300); do
+    found=$(timeout 10 xdotool search --name "$1" 2>/dev/null | head -1) || true
+    [[ -n $found ]] && break
+    sleep 0.1
+  done
+  echo "$found"
+}

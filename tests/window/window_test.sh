@@ -19,7 +19,7 @@ start_display 1024x768
 cd "$work"
 "$build_dir/cardiolux" >"$work/out.txt" 2>&1 &
 app_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^Cardiolux' | head -1)
+window=$(find_window '^Cardiolux')
 [[ -n "$window" ]] || { echo "no window"; exit 1; }
 # The first seconds' title names the legend key.
 [[ $(timeout 10 xdotool getwindowname "$window") == "Cardiolux - F11: "* ]] ||
@@ -101,6 +101,21 @@ for _ in $(seq 100); do [[ -s "$work/cardiolux-0001.png" ]] && break; sleep 0.1;
 [[ $(compare -metric AE "$work/cardiolux-0001.png" "$work/want-ctrl-m-is-enter.png" null: 2>&1) == 0 ]] ||
   { echo "not ok - Ctrl+F5 wrote no capture of the screen"; exit 1; }
 echo "ok - Ctrl+F5 captures the screen"
+
+# The title in UTF-8 for today's desktops and in Latin-1 as the legacy name: a capture with no
+# name left says "ningún", whose ú is 0xc3 0xba in one and 0xfa in the other.
+touch "$work"/cardiolux-{0002..9999}.png
+timeout 10 xdotool key --window "$window" ctrl+F5
+for _ in $(seq 100); do
+  names=$(xprop -id "$window" -f WM_NAME 8x -f _NET_WM_NAME 8x WM_NAME _NET_WM_NAME 2>/dev/null)
+  [[ $names == *'0x6e, 0x69, 0x6e, 0x67'* ]] && break
+  sleep 0.1
+done
+[[ $names == *'WM_NAME(STRING) = '*'0x6e, 0x67, 0xfa, 0x6e, 0x20'* &&
+   $names == *'_NET_WM_NAME(UTF8_STRING) = '*'0x6e, 0x67, 0xc3, 0xba, 0x6e, 0x20'* ]] ||
+  { echo "not ok - the window's names after a failed capture: $names"; exit 1; }
+rm -f "$work"/cardiolux-{0002..9999}.png
+echo "ok - the title in UTF-8 and, as the legacy name, in Latin-1"
 
 # The mouse gives the keys of the replay's pointer tokens; a double click is a click, then the
 # second click of the pair. The window is 640x480, so its points are the picture's pixels.
