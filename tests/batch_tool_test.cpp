@@ -209,14 +209,14 @@ class PictureBandsTest : public ::testing::Test {
 // writer does.
 TEST_F(PictureBandsTest, APrintOfManyTilesAndBandsIsThePlainIteration) {
   constexpr int kWidth = 1100, kHeight = 300, kLimit = 120, kFirst = 10;
-  const PictureSpec spec{-2.1, -1.1, 0.6, 1.15, kLimit, kWidth, kHeight, 1, 0, {}};
-  const std::vector<uint8_t> want = oracle_print(spec.x1, spec.y1, spec.x2, spec.y2, kWidth, kHeight, kLimit, 0);
+  const PictureRequest request{-2.1, -1.1, 0.6, 1.15, kLimit, kWidth, kHeight, 1, 0, {}};
+  const std::vector<uint8_t> want = oracle_print(request.x1, request.y1, request.x2, request.y2, kWidth, kHeight, kLimit, 0);
   for (const MandelKernelEntry* k : mandel_kernels_available())
     for (const int threads : {1, drawings::hardware_threads()}) {
       SCOPED_TRACE(std::string(k->name) + " on " + std::to_string(threads) + " threads");
       mandel_set_kernel(k);
       mandel_set_threads(threads);
-      PictureBands bands(spec);
+      PictureBands bands(request);
       std::vector<uint8_t> got;
       int next_top = kFirst;
       for_each_band(bands, kFirst, kHeight, [&](std::vector<uint8_t>& band, int top, int rows) {
@@ -235,11 +235,11 @@ TEST_F(PictureBandsTest, APrintOfManyTilesAndBandsIsThePlainIteration) {
 TEST_F(PictureBandsTest, ASupersampledPictureAveragesThePointsOfEachPixel) {
   constexpr int kWidth = 550, kHeight = 150, kLimit = 90;
   ValoresPaleta waves{10, 2, 40, 3, 63, 5};
-  const PictureSpec spec{-2.1, -1.1, 0.6, 1.15, kLimit, kWidth, kHeight, 2, 1, generated_palette(waves)};
-  const std::vector<uint8_t> points = oracle_print(spec.x1, spec.y1, spec.x2, spec.y2, 2 * kWidth, 2 * kHeight, kLimit, 1);
+  const PictureRequest request{-2.1, -1.1, 0.6, 1.15, kLimit, kWidth, kHeight, 2, 1, generated_palette(waves)};
+  const std::vector<uint8_t> points = oracle_print(request.x1, request.y1, request.x2, request.y2, 2 * kWidth, 2 * kHeight, kLimit, 1);
   std::vector<uint8_t> want(kWidth * 3 * kHeight);
-  average(points.data(), 2 * kWidth, kWidth, kHeight, 2, spec.palette, want.data());
-  PictureBands bands(spec);
+  average(points.data(), 2 * kWidth, kWidth, kHeight, 2, request.palette, want.data());
+  PictureBands bands(request);
   ASSERT_TRUE(bands.rgb());
   ASSERT_EQ(bands.stride(), kWidth * 3u);
   std::vector<uint8_t> got(bands.stride() * kHeight);
@@ -259,15 +259,15 @@ TEST_F(PictureBandsTest, APartOfAPictureIsThatPartOfTheWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.supersample);
     const int n = c.supersample, bytes = n > 1 ? 3 : 1;
-    const PictureSpec spec{-2.1, -1.1, 0.6, 1.15, 60, c.width, c.height, n, 1, palette};
+    const PictureRequest request{-2.1, -1.1, 0.6, 1.15, 60, c.width, c.height, n, 1, palette};
     const std::vector<uint8_t> points =
-        oracle_print(spec.x1, spec.y1, spec.x2, spec.y2, n * c.width, n * c.height, spec.limit, 1);
+        oracle_print(request.x1, request.y1, request.x2, request.y2, n * c.width, n * c.height, request.limit, 1);
     std::vector<uint8_t> want = points;
     if (n > 1) {
       want.resize(static_cast<size_t>(c.width) * 3 * c.height);
       average(points.data(), static_cast<size_t>(n) * c.width, c.width, c.height, n, palette, want.data());
     }
-    PictureBands bands(spec);
+    PictureBands bands(request);
     const size_t stride = band_renderer::row_stride(c.columns * bytes);
     std::vector<uint8_t> part(stride * c.rows);
     bands.draw(c.top, c.rows, c.left, c.columns, part.data(), stride);

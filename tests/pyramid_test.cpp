@@ -149,15 +149,15 @@ std::map<std::string, std::string> tree(const fs::path& folder) {
 
 TEST(Pyramid, BlocksOfAnySizeMakeTheSameTiles) {
   // Blocks of 254, 508 and 1016 pixels: edges inside tiles of every level, margins at the picture's edges.
-  const PictureSpec spec{-1.9, -1.05, 0.6, 1.1, 150, 1100, 700, 1, 1, generated_palette({10, 2, 40, 3, 63, 5})};
+  const PictureRequest request{-1.9, -1.05, 0.6, 1.1, 150, 1100, 700, 1, 1, generated_palette({10, 2, 40, 3, 63, 5})};
   std::map<std::string, std::string> first;
   for (int halvings : {0, 1, 2, block_halvings(deep_zoom::Layout(1100, 700), 1)}) {
     SCOPED_TRACE(halvings);
     files::TempDir dir;
-    PictureBands bands(spec);
-    const deep_zoom::Layout layout(spec.width, spec.height);
+    PictureBands bands(request);
+    const deep_zoom::Layout layout(request.width, request.height);
     {
-      PyramidFiles files(dir / "p.dzi", layout, spec.palette);
+      PyramidFiles files(dir / "p.dzi", layout, request.palette);
       print_pyramid(bands, files, halvings);
       files.commit("page");
     }

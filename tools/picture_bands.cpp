@@ -11,30 +11,30 @@ namespace {
 // the picture is, and as wide as the band renderer's tiles.
 constexpr int kAveragedPoints = 4096;
 
-std::unique_ptr<deep::Renderer> deep_renderer(const PictureSpec& spec, const deep::View* view) {
+std::unique_ptr<deep::Renderer> deep_renderer(const PictureRequest& request, const deep::View* view) {
   if (!view) return nullptr;
-  const int width = spec.width * spec.supersample, height = spec.height * spec.supersample;
+  const int width = request.width * request.supersample, height = request.height * request.supersample;
   if (!deep::renderable(*view, width, height))
     batch_tool::refuse(batch_tool::kFailed, "the view is too deep for its pixels to be drawn at " +
                                                 std::to_string(width) + "x" + std::to_string(height) +
                                                 " points (neighbouring points must be 2^-40000, about 1e-12041, or more apart)");
-  return std::make_unique<deep::Renderer>(*view, width, height, spec.limit);
+  return std::make_unique<deep::Renderer>(*view, width, height, request.limit);
 }
 
 }  // namespace
 
-PictureBands::PictureBands(const PictureSpec& spec, std::shared_ptr<const deep::View> deep)
-    : spec_(spec),
+PictureBands::PictureBands(const PictureRequest& request, std::shared_ptr<const deep::View> deep)
+    : request_(request),
       // Computed at n times the size, so that the corners stay the view's corners.
-      print_{spec.x1, spec.y1, spec.x2, spec.y2, spec.width * spec.supersample,
-             spec.height * spec.supersample, spec.limit},
-      deep_(deep_renderer(spec, deep.get())),
-      entry_of_steps_(entries_of_steps(spec.limit, spec.style)),
-      stride_(rgb() ? static_cast<size_t>(spec.width) * 3 : band_renderer::row_stride(spec.width)),
+      print_{request.x1, request.y1, request.x2, request.y2, request.width * request.supersample,
+             request.height * request.supersample, request.limit},
+      deep_(deep_renderer(request, deep.get())),
+      entry_of_steps_(entries_of_steps(request.limit, request.style)),
+      stride_(rgb() ? static_cast<size_t>(request.width) * 3 : band_renderer::row_stride(request.width)),
       band_rows_(rows_that_fit(stride_)) {}
 
 int PictureBands::rows_that_fit(size_t stride) const {
-  return static_cast<int>(std::clamp<size_t>(kBandBytes / stride, 1, band_renderer::kTileRows / spec_.supersample));
+  return static_cast<int>(std::clamp<size_t>(kBandBytes / stride, 1, band_renderer::kTileRows / request_.supersample));
 }
 
 void PictureBands::compute_rect(int top, int rows, int left, int columns, uint8_t* entries, size_t stride) const {
@@ -42,10 +42,10 @@ void PictureBands::compute_rect(int top, int rows, int left, int columns, uint8_
   else band_renderer::compute_rect(print_, top, rows, left, columns, entry_of_steps_.data(), entries, stride);
 }
 
-void PictureBands::draw(int top, int rows, uint8_t* out) { draw(top, rows, 0, spec_.width, out, stride_); }
+void PictureBands::draw(int top, int rows, uint8_t* out) { draw(top, rows, 0, request_.width, out, stride_); }
 
 void PictureBands::draw(int top, int rows, int left, int columns, uint8_t* out, size_t stride) {
-  const int n = spec_.supersample;
+  const int n = request_.supersample;
   if (!rgb()) {
     for (int done = 0; done < rows; done += band_rows_)
       compute_rect(top + done, std::min(band_rows_, rows - done), left, columns,
@@ -61,7 +61,7 @@ void PictureBands::draw(int top, int rows, int left, int columns, uint8_t* out, 
       points_.resize(points_stride * count * n);
       compute_rect((top + done) * n, count * n, (left + x) * n, pixels * n, points_.data(), points_stride);
       for (int r = 0; r < count; ++r)
-        average(&points_[points_stride * r * n], points_stride, pixels, 1, n, spec_.palette,
+        average(&points_[points_stride * r * n], points_stride, pixels, 1, n, request_.palette,
                 out + (static_cast<size_t>(done) + r) * stride + static_cast<size_t>(x) * 3);
     }
   }

@@ -15,7 +15,7 @@
 #include "deep_renderer.h"
 #include "png_writer.h"
 
-struct PictureSpec {
+struct PictureRequest {
   double x1, y1, x2, y2;  // column 0 shows x1 and the last column x2; row 0 y2, the last row y1
   int limit;              // 1 or more
   int width, height;      // pixels, 1 or more each
@@ -31,10 +31,10 @@ class PictureBands {
 
   // With `deep`, that view is drawn by perturbation instead of x1 .. y2; one too deep to draw
   // at the size ends the tool as failed.
-  explicit PictureBands(const PictureSpec& spec, std::shared_ptr<const deep::View> deep = nullptr);
+  explicit PictureBands(const PictureRequest& request, std::shared_ptr<const deep::View> deep = nullptr);
 
-  const PictureSpec& spec() const { return spec_; }
-  bool rgb() const { return spec_.supersample > 1; }
+  const PictureRequest& request() const { return request_; }
+  bool rgb() const { return request_.supersample > 1; }
   int pixel_bytes() const { return rgb() ? 3 : 1; }
   // Rows of pixels `stride()` bytes apart: palette entries, or RGB when supersampled.
   size_t stride() const { return stride_; }
@@ -51,7 +51,7 @@ class PictureBands {
  private:
   void compute_rect(int top, int rows, int left, int columns, uint8_t* entries, size_t stride) const;
 
-  PictureSpec spec_;
+  PictureRequest request_;
   band_renderer::Print print_;
   std::unique_ptr<deep::Renderer> deep_;
   std::vector<uint8_t> entry_of_steps_;

@@ -30,16 +30,16 @@ int block_halvings(const deep_zoom::Layout& layout, int pixel_bytes) {
 }
 
 void print_pyramid(PictureBands& bands, PyramidFiles& files) {
-  const PictureSpec& spec = bands.spec();
-  print_pyramid(bands, files, block_halvings(deep_zoom::Layout(spec.width, spec.height), bands.pixel_bytes()));
+  const PictureRequest& request = bands.request();
+  print_pyramid(bands, files, block_halvings(deep_zoom::Layout(request.width, request.height), bands.pixel_bytes()));
 }
 
 void print_pyramid(PictureBands& bands, PyramidFiles& files, int halvings) {
-  const PictureSpec& spec = bands.spec();
-  const deep_zoom::Layout layout(spec.width, spec.height);
+  const PictureRequest& request = bands.request();
+  const deep_zoom::Layout layout(request.width, request.height);
   const int top = layout.top_level(), below = top - halvings - 1, bytes = bands.pixel_bytes();
   const int side = kTileSize << halvings, margin = 2 << halvings, gathered = side >> (halvings + 1);
-  const int width = spec.width, height = spec.height;
+  const int width = request.width, height = request.height;
   progress::Bar bar(static_cast<long>(layout.tile_columns(top)) * layout.tile_rows(top), "tile");
   auto take_tile = [&](int level, int column, int row, int w, int h, bool indexed, std::vector<uint8_t>&& pixels) {
     files.add_tile(level, column, row, w, h, indexed, std::move(pixels));
@@ -49,7 +49,7 @@ void print_pyramid(PictureBands& bands, PyramidFiles& files, int halvings) {
   // The smaller levels, from rows of the level below the blocks' gathered a row of blocks at a time.
   const int below_width = layout.level_width(below), below_height = layout.level_height(below);
   PyramidLevels rest(layout, below, {0, 0, below_width, below_height}, {0, 0, below_width, below_height}, 0,
-                     false, spec.palette, take_tile);
+                     false, request.palette, take_tile);
   std::vector<uint8_t> rows(static_cast<size_t>(gathered) * below_width * 3), band;
   for (int block_top = 0; block_top < height; block_top += side) {
     const int gathered_top = block_top >> (halvings + 1);
@@ -58,7 +58,7 @@ void print_pyramid(PictureBands& bands, PyramidFiles& files, int halvings) {
       const Rect window{std::max(0, core.left - margin), std::max(0, core.top - margin),
                         std::min(width, core.right + margin), std::min(height, core.bottom + margin)};
       const int gathered_left = block_left >> (halvings + 1);
-      PyramidLevels block(layout, top, window, core, top - halvings, !bands.rgb(), spec.palette, take_tile,
+      PyramidLevels block(layout, top, window, core, top - halvings, !bands.rgb(), request.palette, take_tile,
                           [&](int y, const uint8_t* rgb, int w) {
                             std::memcpy(&rows[(static_cast<size_t>(y - gathered_top) * below_width + gathered_left) * 3],
                                         rgb, static_cast<size_t>(w) * 3);

@@ -145,16 +145,16 @@ Options parse_options(int argc, char** argv) {
 void render_pyramid(const Options& o, const ValoresFractal& v, PictureBands& bands) {
   const std::string viewer = installed_viewer();
   if (viewer.empty()) refuse(kFailed, "the viewer's files are not installed beside the program");
-  const PictureSpec& spec = bands.spec();
-  const deep_zoom::Layout layout(spec.width, spec.height);
-  PyramidFiles files(o.png, layout, spec.palette);
+  const PictureRequest& request = bands.request();
+  const deep_zoom::Layout layout(request.width, request.height);
+  PyramidFiles files(o.png, layout, request.palette);
   files.copy_viewer(viewer);
   print_pyramid(bands, files);
-  files.commit(viewer_page({files.base_name(), spec.width, spec.height, v.x1, v.y1, v.x2, v.y2, v.limite}));
+  files.commit(viewer_page({files.base_name(), request.width, request.height, v.x1, v.y1, v.x2, v.y2, v.limite}));
 }
 
 // The rows piece o.piece takes: whole bands, split by the estimated cost of each band.
-png_io::PieceSpec piece_of(const Options& o, const InputView& view, const PictureBands& bands) {
+png_io::PieceLabel piece_of(const Options& o, const InputView& view, const PictureBands& bands) {
   const ValoresFractal& v = view.v;
   const int height = o.size.height, band = bands.band_rows();
   const int count = (height + band - 1) / band;
@@ -199,13 +199,13 @@ void render(const Options& o) {
   png_io::Writer png;
   int first = 0, end = height;
   if (o.piece.count) {
-    const png_io::PieceSpec piece = piece_of(o, view, bands);
+    const png_io::PieceLabel piece = piece_of(o, view, bands);
     png.make_piece(piece);
     first = piece.first_row;
     end = piece.end_row;
   }
   const bool opened = bands.rgb() ? png.open_rgb(o.png, width, height, text, error)
-                                  : png.open_indexed(o.png, width, height, bands.spec().palette, text, error);
+                                  : png.open_indexed(o.png, width, height, bands.request().palette, text, error);
   if (!opened) refuse(kFailed, error);
   PgmWriter pgm;
   if (!o.pgm.empty() && !pgm.open(o.pgm, width, height, error)) refuse(kFailed, error);
