@@ -3,8 +3,8 @@
 // picture goes on; once every tile is written the folder becomes NAME_files whole, and then
 // NAME.dzi and the viewer page NAME.html are written, last, so that a failed or interrupted
 // run never leaves a pyramid that looks whole. Until then an earlier pyramid of that name
-// stays as it was; a failure removes the hidden folder (an interrupted run leaves it behind,
-// as .NAME_files.tmp-*).
+// stays as it was; a failure, or a signal that stops the tool, removes the hidden folder
+// (a run killed outright leaves it behind, as .NAME_files.tmp-*).
 #pragma once
 
 #include <condition_variable>
