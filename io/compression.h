@@ -1,6 +1,7 @@
 // The compression under the PNG writer: raw deflate of one band and the check values of the
-// zlib stream and the PNG chunks. Natively zlib does it; where no zlib is at hand (the web
-// build) bands are stored uncompressed, which every decoder reads the same.
+// zlib stream and the PNG chunks. Natively ISA-L deflates (zlib combines the check values);
+// where neither is at hand (the web build) bands are stored uncompressed, which every
+// decoder reads the same.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +10,10 @@
 
 namespace compression {
 
-// One band: it ends on a byte boundary (a sync flush), so the next band's blocks can follow;
-// the last band ends the stream. Empty on failure.
-std::vector<uint8_t> band(const std::vector<uint8_t>& input, bool last);
+// One band of `size` bytes into `out`, whose storage is used again: it ends on a byte
+// boundary (a sync flush), so the next band's blocks can follow; the last band ends the
+// stream. False on failure.
+bool band(const uint8_t* input, size_t size, bool last, std::vector<uint8_t>& out);
 
 uint32_t adler32(const uint8_t* data, size_t size);
 // The Adler-32 of two pieces one after the other, from theirs and the second one's length.

@@ -11,19 +11,19 @@ constexpr size_t kStoredMax = 65535;  // bytes in one stored block
 }  // namespace
 
 // Stored blocks: a header byte (final or not), the length and its complement, the bytes.
-std::vector<uint8_t> band(const std::vector<uint8_t>& input, bool last) {
-  std::vector<uint8_t> out;
+bool band(const uint8_t* input, size_t size, bool last, std::vector<uint8_t>& out) {
+  out.clear();
   size_t at = 0;
   do {
-    const size_t n = std::min(kStoredMax, input.size() - at);
-    const bool final_block = last && at + n == input.size();
+    const size_t n = std::min(kStoredMax, size - at);
+    const bool final_block = last && at + n == size;
     out.push_back(final_block ? 1 : 0);
     out.insert(out.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
                            static_cast<uint8_t>(~n), static_cast<uint8_t>(~n >> 8)});
-    out.insert(out.end(), input.begin() + at, input.begin() + at + n);
+    out.insert(out.end(), input + at, input + at + n);
     at += n;
-  } while (at < input.size());
-  return out;
+  } while (at < size);
+  return true;
 }
 
 uint32_t adler32(const uint8_t* data, size_t size) {

@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "compression.h"
 #include "png_pieces.h"
 
@@ -17,6 +21,25 @@ bool valid_key(const std::string& key) {
   for (unsigned char c : key)
     if (c < 32 || (c > 126 && c < 161)) return false;
   return key.front() != ' ' && key.back() != ' ' && key.find("  ") == std::string::npos;
+}
+
+// Two palette entries to a byte, the first in the high half; SSE2 sixteen at a time.
+uint8_t* pack_entries(const uint8_t* in, int width, uint8_t* out) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(0x000F);
+  for (; x + 32 <= width; x += 32, out += 16) {
+    // In each 16-bit lane the first entry is the low byte, the second the high one.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 16));
+    const __m128i pa = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, low), 4), _mm_and_si128(_mm_srli_epi16(a, 8), low));
+    const __m128i pb = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, low), 4), _mm_and_si128(_mm_srli_epi16(b, 8), low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(pa, pb));
+  }
+#endif
+  for (; x + 1 < width; x += 2) *out++ = static_cast<uint8_t>((in[x] & 15) << 4 | (in[x + 1] & 15));
+  if (x < width) *out++ = static_cast<uint8_t>((in[x] & 15) << 4);
+  return out;
 }
 
 }  // namespace
@@ -114,9 +137,11 @@ bool Writer::open(const std::string& path, int width, int height, const Palette*
 }
 
 bool Writer::chunk(const char* type, const uint8_t* data, size_t size) {
-  std::vector<uint8_t> bytes;
-  put_chunk(bytes, type, data, size);
-  return file_.write(bytes.data(), bytes.size());
+  std::vector<uint8_t> head, check;
+  put32(head, static_cast<uint32_t>(size));
+  head.insert(head.end(), type, type + 4);
+  put32(check, compression::crc32(compression::crc32(0, head.data() + 4, 4), data, size));
+  return file_.write(head.data(), head.size()) && file_.write(data, size) && file_.write(check.data(), check.size());
 }
 
 bool Writer::write_rows(const uint8_t* rows, int count, std::string& error) {
@@ -126,7 +151,12 @@ bool Writer::write_rows(const uint8_t* rows, int count, std::string& error) {
 }
 
 bool Writer::write_band(std::vector<uint8_t>& band, int count, size_t stride, std::string& error) {
-  if (failed_ || count < 0 || rows_ + count > end_row()) return fail(error);
+  bool failed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed = failed_;
+  }
+  if (failed || count < 0 || rows_ + count > end_row()) return fail(error);
   if (count == 0) return true;
   rows_ += count;
   auto next = std::make_unique<Band>();
@@ -146,68 +176,93 @@ bool Writer::write_band(std::vector<uint8_t>& band, int count, size_t stride, st
   }
   band.resize(next->input.size());
   submit(std::move(next));
-  if (!write_ready(false)) return fail(error);
   return true;
 }
 
 // A filter byte before each row: none for a palette picture (what those compress best with),
 // Sub for RGB (each byte less the one of the pixel to its left).
-std::vector<uint8_t> Writer::filter(const Band& band) const {
+void Writer::filter(const Band& band, std::vector<uint8_t>& out) const {
   const size_t row_bytes = indexed_ ? static_cast<size_t>(width_ + 1) / 2 : static_cast<size_t>(width_) * 3;
-  std::vector<uint8_t> out(band.rows * (row_bytes + 1));
+  out.resize(band.rows * (row_bytes + 1));
   uint8_t* o = out.data();
   for (int r = 0; r < band.rows; ++r) {
     const uint8_t* in = band.input.data() + r * band.stride;
     if (indexed_) {
       *o++ = 0;
-      int x = 0;
-      for (; x + 1 < width_; x += 2) *o++ = static_cast<uint8_t>((in[x] & 15) << 4 | (in[x + 1] & 15));
-      if (x < width_) *o++ = static_cast<uint8_t>((in[x] & 15) << 4);
+      o = pack_entries(in, width_, o);
     } else {
       *o++ = 1;
       for (size_t i = 0; i < row_bytes; ++i) o[i] = static_cast<uint8_t>(in[i] - (i >= 3 ? in[i - 3] : 0));
       o += row_bytes;
     }
   }
-  return out;
 }
 
+// Every buffer a band needs is used again: a fresh one costs its pages' first touch, and
+// giving it back to the system interrupts every core the drawing runs on.
 void Writer::compress(Band& band) {
-  const std::vector<uint8_t> filtered = filter(band);
+  thread_local std::vector<uint8_t> filtered;
+  filter(band, filtered);
   band.length = filtered.size();
   band.adler = compression::adler32(filtered.data(), filtered.size());
-  band.output = compression::band(filtered, band.last);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_outputs_.empty()) {
+      band.output.swap(spare_outputs_.back());
+      spare_outputs_.pop_back();
+    }
+  }
+  if (!compression::band(filtered.data(), filtered.size(), band.last, band.output)) band.output.clear();
   std::lock_guard<std::mutex> lock(mutex_);
   spare_.push_back(std::move(band.input));
 }
 
-// Hands a band on: to the threads, started with the second band, or compressed here when the
-// picture has only one.
+// Hands a band on: to the threads, started with the first band of several, or compressed and
+// written here when the picture has only one. The caller waits only when more bands are
+// waiting than the threads keep up with, which bounds the memory.
 void Writer::submit(std::unique_ptr<Band> band) {
-  if (band->last && threads_.empty() && bands_waiting() == 0) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (band->last && threads_.empty() && bands_.empty()) {
+    lock.unlock();
     compress(*band);
     band->started = band->done = true;
-    std::lock_guard<std::mutex> lock(mutex_);
+    lock.lock();
     bands_.push_back(std::move(band));
+    write_done_bands(lock);
     return;
   }
   if (threads_.empty()) {
     const int n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, kMaxThreads);
     for (int i = 0; i < n; ++i) threads_.emplace_back([this] { compress_bands(); });
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    bands_.push_back(std::move(band));
-  }
+  bands_.push_back(std::move(band));
   work_.notify_one();
-  // Memory stays bounded: a band per thread and one more wait at most.
-  while (bands_waiting() > threads_.size() + 1 && write_ready(true)) {
-  }
+  written_.wait(lock, [&] { return bands_.size() <= threads_.size() + 1; });
 }
 
-size_t Writer::bands_waiting() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return bands_.size();
+// Writes the bands at the front that are done, unless another thread is at it already (it
+// takes these too); after a failure they are dropped unwritten. Called and left with `lock`
+// held, the file written without it.
+void Writer::write_done_bands(std::unique_lock<std::mutex>& lock) {
+  if (writing_) return;
+  writing_ = true;
+  while (!bands_.empty() && bands_.front()->done) {
+    std::unique_ptr<Band> band = std::move(bands_.front());
+    bands_.pop_front();
+    bool ok = !failed_;
+    lock.unlock();
+    if (ok) {
+      ok = !band->output.empty() && chunk("IDAT", band->output.data(), band->output.size());
+      adler_ = compression::adler32_combine(adler_, band->adler, band->length);
+      filtered_length_ += band->length;
+    }
+    lock.lock();
+    if (!ok) failed_ = true;
+    spare_outputs_.push_back(std::move(band->output));
+    written_.notify_all();
+  }
+  writing_ = false;
+  written_.notify_all();
 }
 
 void Writer::compress_bands() {
@@ -215,50 +270,33 @@ void Writer::compress_bands() {
   for (;;) {
     Band* next = nullptr;
     work_.wait(lock, [&] {
+      if (quit_) return true;
       for (auto& b : bands_)
         if (!b->started) return (next = b.get()) != nullptr;
-      return quit_;
+      return false;
     });
-    if (!next) return;
+    if (quit_) return;
     next->started = true;
     lock.unlock();
     compress(*next);
     lock.lock();
     next->done = true;
-    done_.notify_all();
-  }
-}
-
-// Writes the bands at the front that are done, after waiting for one if asked; false when a
-// write failed.
-bool Writer::write_ready(bool wait_for_one) {
-  for (;;) {
-    std::unique_ptr<Band> band;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (bands_.empty()) return !failed_;
-      if (wait_for_one) done_.wait(lock, [&] { return bands_.front()->done; });
-      if (!bands_.front()->done) return !failed_;
-      band = std::move(bands_.front());
-      bands_.pop_front();
-    }
-    wait_for_one = false;
-    if (band->output.empty() || !chunk("IDAT", band->output.data(), band->output.size())) failed_ = true;
-    adler_ = compression::adler32_combine(adler_, band->adler, band->length);
-    filtered_length_ += band->length;
+    write_done_bands(lock);
   }
 }
 
 bool Writer::finish(std::string& error) {
-  if (failed_ || rows_ != end_row()) return fail(error);
+  if (rows_ != end_row()) return fail(error);
   if (rows_ == 0) {  // no rows at all: an empty band closes the stream
     auto empty = std::make_unique<Band>();
     empty->last = true;
     submit(std::move(empty));
   }
-  while (bands_waiting() > 0 && write_ready(true)) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    written_.wait(lock, [&] { return bands_.empty() && !writing_; });
   }
-  stop_threads();
+  ask_threads_to_stop();  // they end while the file is synced
   std::vector<uint8_t> check;
   put32(check, static_cast<uint32_t>(adler_));
   if (pieced()) {
@@ -269,17 +307,27 @@ bool Writer::finish(std::string& error) {
   } else if (failed_ || !chunk("IDAT", check.data(), check.size()) || !chunk("IEND", nullptr, 0)) {
     return fail(error);
   }
-  if (file_.commit(error)) return true;
+  const bool committed = file_.commit(error);
+  join_threads();
+  if (committed) return true;
   failure_ = file_.failure();
   return false;
 }
 
 void Writer::stop_threads() {
+  ask_threads_to_stop();
+  join_threads();
+}
+
+void Writer::ask_threads_to_stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
   }
   work_.notify_all();
+}
+
+void Writer::join_threads() {
   for (std::thread& t : threads_) t.join();
   threads_.clear();
   quit_ = false;
@@ -288,6 +336,7 @@ void Writer::stop_threads() {
 // The cause the file's own failure left comes first: a full disk is told as such, whatever
 // the writer was doing when the file failed.
 bool Writer::fail(std::string& error) {
+  stop_threads();  // none writes the file any more
   failed_ = true;
   if (file_.failure() != 0) {
     failure_ = file_.failure();
@@ -297,7 +346,6 @@ bool Writer::fail(std::string& error) {
             : rows_ != end_row() && rows_ > 0 ? path_ + ": not every row was written"
                                               : path_ + ": the picture could not be encoded";
   }
-  stop_threads();
   file_.abandon();
   if (failure_ != 0) errno = failure_;
   return false;

@@ -85,6 +85,7 @@ void sync_folder(const std::string& folder) {
 }
 
 constexpr size_t kBuffer = 1 << 16;
+constexpr size_t kWriteBehind = 1 << 18;  // bytes written before the disk is asked to take them
 
 }  // namespace
 
@@ -97,6 +98,7 @@ bool SafeFile::open(const std::string& path, std::string& error) {
   failure_ = 0;
   buffer_.clear();
   buffer_.reserve(kBuffer);
+  not_handed_ = 0;
   int fd = -1;
   if (path == "-") {
     fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
@@ -142,22 +144,33 @@ bool SafeFile::write(const void* data, size_t size) {
     errno = failure_;
     return false;
   }
-  if (size >= kBuffer) {
-    if (retrying::write_all(fd_, data, size)) return true;
-    failure_ = errno;
-    return false;
-  }
+  if (size >= kBuffer) return write_out(data, size);
   const char* bytes = static_cast<const char*>(data);
   buffer_.insert(buffer_.end(), bytes, bytes + size);
   return true;
 }
 
 bool SafeFile::flush() {
-  if (failure_ == 0 && !buffer_.empty() && !retrying::write_all(fd_, buffer_.data(), buffer_.size()))
-    failure_ = errno;
+  if (failure_ == 0 && !buffer_.empty()) write_out(buffer_.data(), buffer_.size());
   buffer_.clear();
   if (failure_ != 0) errno = failure_;
   return failure_ == 0;
+}
+
+bool SafeFile::write_out(const void* data, size_t size) {
+  if (!retrying::write_all(fd_, data, size)) {
+    failure_ = errno;
+    return false;
+  }
+  not_handed_ += size;
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // Only a hint: the commit's sync tells whether the bytes got there.
+  if (!temp_path_.empty() && not_handed_ >= kWriteBehind) {
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    not_handed_ = 0;
+  }
+#endif
+  return true;
 }
 
 std::string SafeFile::write_error() const { return io_error(path_, failure_); }

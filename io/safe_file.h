@@ -10,6 +10,8 @@
 //   never replaced; "-" is the standard output. It is opened without waiting: a FIFO that
 //   nobody reads is refused at once (ENXIO); once open, writes wait for the reader as usual.
 // - Every call is retried when a signal interrupts it.
+// - A file that the commit syncs goes out to the disk while it is written, so that the sync
+//   waits only for its last bytes.
 // - A failure says which file and why ("out.png: No space left on device") and keeps the
 //   cause (failure()), for callers that tell it in words of their own.
 #pragma once
@@ -46,6 +48,7 @@ class SafeFile {
 
  private:
   bool fail(std::string& error);
+  bool write_out(const void* data, size_t size);
 
   std::string path_;         // as the caller named it, for messages
   std::string final_path_;   // where the bytes go, links followed
@@ -53,6 +56,7 @@ class SafeFile {
   int fd_ = -1;
   int failure_ = 0;
   std::vector<char> buffer_;
+  size_t not_handed_ = 0;    // bytes written since the disk was last asked to take them
 };
 
 // `bytes` as the whole of the file `path`, through a SafeFile; `failure`, when given, gets the

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build (and, with --test, the tests) need, when missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev nlohmann-json3-dev)
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libisal-dev nlohmann-json3-dev)
 # The movie tool encodes through FFmpeg's libraries.
 packages+=(libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
 # Deep views: the reference orbits in MPFR.

@@ -1,6 +1,10 @@
 // The PNG writer read back by libpng: bands joined into one stream, both kinds of picture.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,6 +88,40 @@ TEST(PngWriter, APictureLeftUnfinishedLeavesNothing) {
     png_io::Writer png;
     ASSERT_TRUE(png.open_indexed(dir / "dropped.png", 64, 64, test_palette(), {}, error));
   }  // abandoned
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(PngWriter, AWriteFailingOnTheThreadsIsToldAndLeavesNothing) {
+  // Rows that hardly compress, so that the file passes its size limit a few bands in, while
+  // the writer's threads write it.
+  files::TempDir dir;
+  constexpr int kWidth = 3000, kBands = 12, kBand = 256;
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit limit = before;
+  limit.rlim_cur = 1 << 20;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::string error;
+  bool written = true;
+  int failure = 0;
+  {
+    png_io::Writer png;
+    written = png.open_indexed(dir / "big.png", kWidth, kBand * kBands, test_palette(), {}, error);
+    std::vector<uint8_t> band(kWidth * kBand);
+    uint32_t noise = 1;
+    for (int b = 0; written && b < kBands; ++b) {
+      for (uint8_t& e : band) e = static_cast<uint8_t>((noise = noise * 1664525u + 1013904223u) >> 28);
+      written = png.write_band(band, kBand, kWidth, error);
+    }
+    written = written && png.finish(error);
+    failure = png.failure();
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(failure, EFBIG);
+  EXPECT_EQ(error, dir / "big.png" + ": File too large");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
