@@ -151,12 +151,7 @@ bool Writer::write_rows(const uint8_t* rows, int count, std::string& error) {
 }
 
 bool Writer::write_band(std::vector<uint8_t>& band, int count, size_t stride, std::string& error) {
-  bool failed;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failed = failed_;
-  }
-  if (failed || count < 0 || rows_ + count > end_row()) return fail(error);
+  if (failed_ || count < 0 || rows_ + count > end_row()) return fail(error);
   if (count == 0) return true;
   rows_ += count;
   auto next = std::make_unique<Band>();
@@ -176,6 +171,7 @@ bool Writer::write_band(std::vector<uint8_t>& band, int count, size_t stride, st
   }
   band.resize(next->input.size());
   submit(std::move(next));
+  if (!write_ready(false)) return fail(error);
   return true;
 }
 
@@ -217,52 +213,33 @@ void Writer::compress(Band& band) {
   spare_.push_back(std::move(band.input));
 }
 
-// Hands a band on: to the threads, started with the first band of several, or compressed and
-// written here when the picture has only one. The caller waits only when more bands are
-// waiting than the threads keep up with, which bounds the memory.
+// Hands a band on: to the threads, started with the second band, or compressed here when the
+// picture has only one.
 void Writer::submit(std::unique_ptr<Band> band) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (band->last && threads_.empty() && bands_.empty()) {
-    lock.unlock();
+  if (band->last && threads_.empty() && bands_waiting() == 0) {
     compress(*band);
     band->started = band->done = true;
-    lock.lock();
+    std::lock_guard<std::mutex> lock(mutex_);
     bands_.push_back(std::move(band));
-    write_done_bands(lock);
     return;
   }
   if (threads_.empty()) {
     const int n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, kMaxThreads);
     for (int i = 0; i < n; ++i) threads_.emplace_back([this] { compress_bands(); });
   }
-  bands_.push_back(std::move(band));
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bands_.push_back(std::move(band));
+  }
   work_.notify_one();
-  written_.wait(lock, [&] { return bands_.size() <= threads_.size() + 1; });
+  // Memory stays bounded: a band per thread and one more wait at most.
+  while (bands_waiting() > threads_.size() + 1 && write_ready(true)) {
+  }
 }
 
-// Writes the bands at the front that are done, unless another thread is at it already (it
-// takes these too); after a failure they are dropped unwritten. Called and left with `lock`
-// held, the file written without it.
-void Writer::write_done_bands(std::unique_lock<std::mutex>& lock) {
-  if (writing_) return;
-  writing_ = true;
-  while (!bands_.empty() && bands_.front()->done) {
-    std::unique_ptr<Band> band = std::move(bands_.front());
-    bands_.pop_front();
-    bool ok = !failed_;
-    lock.unlock();
-    if (ok) {
-      ok = !band->output.empty() && chunk("IDAT", band->output.data(), band->output.size());
-      adler_ = compression::adler32_combine(adler_, band->adler, band->length);
-      filtered_length_ += band->length;
-    }
-    lock.lock();
-    if (!ok) failed_ = true;
-    spare_outputs_.push_back(std::move(band->output));
-    written_.notify_all();
-  }
-  writing_ = false;
-  written_.notify_all();
+size_t Writer::bands_waiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bands_.size();
 }
 
 void Writer::compress_bands() {
@@ -270,31 +247,51 @@ void Writer::compress_bands() {
   for (;;) {
     Band* next = nullptr;
     work_.wait(lock, [&] {
-      if (quit_) return true;
       for (auto& b : bands_)
         if (!b->started) return (next = b.get()) != nullptr;
-      return false;
+      return quit_;
     });
-    if (quit_) return;
+    if (!next) return;
     next->started = true;
     lock.unlock();
     compress(*next);
     lock.lock();
     next->done = true;
-    write_done_bands(lock);
+    done_.notify_all();
+  }
+}
+
+// Writes the bands at the front that are done, after waiting for one if asked; false when a
+// write failed. The caller writes (never the threads), so that a signal that stops a tool
+// interrupts a write that waits, as for a pipe nobody drains.
+bool Writer::write_ready(bool wait_for_one) {
+  for (;;) {
+    std::unique_ptr<Band> band;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (bands_.empty()) return !failed_;
+      if (wait_for_one) done_.wait(lock, [&] { return bands_.front()->done; });
+      if (!bands_.front()->done) return !failed_;
+      band = std::move(bands_.front());
+      bands_.pop_front();
+    }
+    wait_for_one = false;
+    if (band->output.empty() || !chunk("IDAT", band->output.data(), band->output.size())) failed_ = true;
+    adler_ = compression::adler32_combine(adler_, band->adler, band->length);
+    filtered_length_ += band->length;
+    std::lock_guard<std::mutex> lock(mutex_);
+    spare_outputs_.push_back(std::move(band->output));
   }
 }
 
 bool Writer::finish(std::string& error) {
-  if (rows_ != end_row()) return fail(error);
+  if (failed_ || rows_ != end_row()) return fail(error);
   if (rows_ == 0) {  // no rows at all: an empty band closes the stream
     auto empty = std::make_unique<Band>();
     empty->last = true;
     submit(std::move(empty));
   }
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    written_.wait(lock, [&] { return bands_.empty() && !writing_; });
+  while (bands_waiting() > 0 && write_ready(true)) {
   }
   ask_threads_to_stop();  // they end while the file is synced
   std::vector<uint8_t> check;
@@ -336,7 +333,6 @@ void Writer::join_threads() {
 // The cause the file's own failure left comes first: a full disk is told as such, whatever
 // the writer was doing when the file failed.
 bool Writer::fail(std::string& error) {
-  stop_threads();  // none writes the file any more
   failed_ = true;
   if (file_.failure() != 0) {
     failure_ = file_.failure();
@@ -346,6 +342,7 @@ bool Writer::fail(std::string& error) {
             : rows_ != end_row() && rows_ > 0 ? path_ + ": not every row was written"
                                               : path_ + ": the picture could not be encoded";
   }
+  stop_threads();
   file_.abandon();
   if (failure_ != 0) errno = failure_;
   return false;

@@ -70,7 +70,8 @@ class Writer {
   void submit(std::unique_ptr<Band> band);
   void filter(const Band& band, std::vector<uint8_t>& out) const;
   void compress(Band& band);
-  void write_done_bands(std::unique_lock<std::mutex>& lock);
+  bool write_ready(bool wait_for_one);
+  size_t bands_waiting();
   void compress_bands();
   void stop_threads();
   void ask_threads_to_stop();
@@ -82,20 +83,16 @@ class Writer {
   bool indexed_ = false;
   int width_ = 0, height_ = 0, rows_ = 0;
   PieceLabel piece_;
+  std::vector<std::vector<uint8_t>> spare_;  // storage of bands already filtered
+  std::vector<std::vector<uint8_t>> spare_outputs_;  // of bands written, for the next bands' zlib data
   uint32_t adler_ = 1;             // of every filtered byte written so far
   uint64_t filtered_length_ = 0;   // their count
-
-  // The caller hands bands on and goes on; the threads compress them, and whichever finishes
-  // the band at the front writes the bands done there, so the caller never waits for the file.
-  std::mutex mutex_;
-  std::condition_variable work_;   // a band to compress, or quit
-  std::condition_variable written_;  // bands left the queue
-  std::deque<std::unique_ptr<Band>> bands_;  // in file order; the front is written next
-  std::vector<std::vector<uint8_t>> spare_;  // storage for the caller's next bands
-  std::vector<std::vector<uint8_t>> spare_outputs_;  // for the next bands' zlib data
-  bool writing_ = false;           // a thread is writing bands it took from the front
   bool failed_ = false;
   int failure_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::deque<std::unique_ptr<Band>> bands_;  // in file order; the front is written next
   std::vector<std::thread> threads_;
   bool quit_ = false;
 };
