@@ -1,13 +1,18 @@
 #include "column_pool.h"
 
 #include <sched.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -60,6 +65,28 @@ inline void cpu_relax() {
 #endif
 }
 
+struct FreeArray {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// An array of n entries on pages of 2 MiB where the system has them: its first touches, by
+// every worker at once at the start of a picture, are a few faults instead of thousands of
+// them contending for the page tables' locks, and giving it back (at the end of a print)
+// takes a fraction of the time.
+template <class T>
+T* on_huge_pages(size_t n) {
+  void* p = nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kHugePage = size_t{2} << 20;
+  const size_t bytes = (n * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
+  if (::posix_memalign(&p, kHugePage, bytes) != 0) throw std::bad_alloc();
+  ::madvise(p, bytes, MADV_HUGEPAGE);  // only advice: without it the array is as good
+#else
+  if (!(p = std::malloc(n * sizeof(T)))) throw std::bad_alloc();
+#endif
+  return static_cast<T*>(p);
+}
+
 // Every column's points, escapes and progress, allocated for the most points a grid has had
 // and laid out anew for each grid.
 struct Columns {
@@ -70,9 +97,9 @@ struct Columns {
   // vector loads past a column's last point is masked out), so the pages are first touched by
   // the workers that compute their columns, in parallel, not all zeroed by one thread at the
   // start of a job; for a print's first band that was most of its start-up.
-  std::unique_ptr<double[]> doubles;
-  std::unique_ptr<int32_t[]> rows;
-  std::unique_ptr<MandelEscape[]> escapes;
+  std::unique_ptr<double[], FreeArray> doubles;
+  std::unique_ptr<int32_t[], FreeArray> rows;
+  std::unique_ptr<MandelEscape[], FreeArray> escapes;
   std::vector<MandelColumn> cols;
   // A line of its own per column: neighbouring columns finish on different cores at once.
   struct alignas(64) Progress {
@@ -93,9 +120,9 @@ struct Columns {
     const size_t per = static_cast<size_t>(need_stride), points = per * columns;
     if (points > allocated) {
       allocated = points;
-      doubles.reset(new double[points * 4 + 8]);
-      rows.reset(new int32_t[points]);
-      escapes.reset(new MandelEscape[points]);
+      doubles.reset(on_huge_pages<double>(points * 4 + 8));
+      rows.reset(on_huge_pages<int32_t>(points));
+      escapes.reset(on_huge_pages<MandelEscape>(points));
     }
     if (columns > progress_capacity) {
       cols.assign(columns, MandelColumn{});
