@@ -163,7 +163,7 @@ bool SafeFile::write_out(const void* data, size_t size) {
     return false;
   }
   not_handed_ += size;
-#if defined(SYNC_FILE_RANGE_WRITE)
+#if defined(__linux__)
   // Only a hint: the commit's sync tells whether the bytes got there.
   if (!temp_path_.empty() && not_handed_ >= kWriteBehind) {
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
