@@ -85,7 +85,6 @@ void sync_folder(const std::string& folder) {
 }
 
 constexpr size_t kBuffer = 1 << 16;
-constexpr size_t kWriteBehind = 1 << 18;  // bytes written before the disk is asked to take them
 
 }  // namespace
 
@@ -164,6 +163,7 @@ bool SafeFile::write_out(const void* data, size_t size) {
   }
   not_handed_ += size;
 #if defined(__linux__)
+  constexpr size_t kWriteBehind = 1 << 18;  // bytes written before the disk is asked to take them
   // Only a hint: the commit's sync tells whether the bytes got there.
   if (!temp_path_.empty() && not_handed_ >= kWriteBehind) {
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
