@@ -9,10 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <thread>
 #include <vector>
 
@@ -65,28 +63,6 @@ inline void cpu_relax() {
 #endif
 }
 
-struct FreeArray {
-  void operator()(void* p) const { std::free(p); }
-};
-
-// An array of n entries on pages of 2 MiB where the system has them: its first touches, by
-// every worker at once at the start of a picture, are a few faults instead of thousands of
-// them contending for the page tables' locks, and giving it back (at the end of a print)
-// takes a fraction of the time.
-template <class T>
-T* on_huge_pages(size_t n) {
-  void* p = nullptr;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr size_t kHugePage = size_t{2} << 20;
-  const size_t bytes = (n * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
-  if (::posix_memalign(&p, kHugePage, bytes) != 0) throw std::bad_alloc();
-  ::madvise(p, bytes, MADV_HUGEPAGE);  // only advice: without it the array is as good
-#else
-  if (!(p = std::malloc(n * sizeof(T)))) throw std::bad_alloc();
-#endif
-  return static_cast<T*>(p);
-}
-
 // Every column's points, escapes and progress, allocated for the most points a grid has had
 // and laid out anew for each grid.
 struct Columns {
@@ -97,9 +73,9 @@ struct Columns {
   // vector loads past a column's last point is masked out), so the pages are first touched by
   // the workers that compute their columns, in parallel, not all zeroed by one thread at the
   // start of a job; for a print's first band that was most of its start-up.
-  std::unique_ptr<double[], FreeArray> doubles;
-  std::unique_ptr<int32_t[], FreeArray> rows;
-  std::unique_ptr<MandelEscape[], FreeArray> escapes;
+  std::unique_ptr<double[]> doubles;
+  std::unique_ptr<int32_t[]> rows;
+  std::unique_ptr<MandelEscape[]> escapes;
   std::vector<MandelColumn> cols;
   // A line of its own per column: neighbouring columns finish on different cores at once.
   struct alignas(64) Progress {
@@ -109,6 +85,30 @@ struct Columns {
   };
   std::unique_ptr<Progress[]> progress;
   int progress_capacity = 0;
+
+  // Fresh arrays in pieces of whole pages, which the threads of the next job take in turn and
+  // populate before they compute: the first touches of a picture's start, which faulted in
+  // thousands of pages contending for the page tables' locks, then go in parallel, each
+  // thread in pages of its own, and leave the contents as they are.
+  static constexpr size_t kPieceBytes = size_t{1} << 20;
+  std::vector<std::pair<char*, size_t>> untouched;
+  std::atomic<size_t> next_untouched{0};
+
+  void add_untouched(void* array, size_t bytes) {
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(array) + kPage - 1) / kPage * kPage;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(array) + bytes) / kPage * kPage;
+    for (uintptr_t at = begin; at < end; at += kPieceBytes)
+      untouched.emplace_back(reinterpret_cast<char*>(at), std::min<size_t>(kPieceBytes, end - at));
+  }
+
+  void populate_untouched() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    for (size_t i; (i = next_untouched.load(std::memory_order_relaxed)) < untouched.size();)
+      if (next_untouched.compare_exchange_weak(i, i + 1))
+        ::madvise(untouched[i].first, untouched[i].second, MADV_POPULATE_WRITE);  // advice only
+#endif
+  }
 
   void reserve(int columns, int rows_per_column) {
     // Columns a whole multiple of 256 points apart: measured up to 15 % faster for columns of
@@ -120,9 +120,14 @@ struct Columns {
     const size_t per = static_cast<size_t>(need_stride), points = per * columns;
     if (points > allocated) {
       allocated = points;
-      doubles.reset(on_huge_pages<double>(points * 4 + 8));
-      rows.reset(on_huge_pages<int32_t>(points));
-      escapes.reset(on_huge_pages<MandelEscape>(points));
+      doubles.reset(new double[points * 4 + 8]);
+      rows.reset(new int32_t[points]);
+      escapes.reset(new MandelEscape[points]);
+      untouched.clear();
+      add_untouched(doubles.get(), (points * 4 + 8) * sizeof(double));
+      add_untouched(rows.get(), points * sizeof(int32_t));
+      add_untouched(escapes.get(), points * sizeof(MandelEscape));
+      next_untouched.store(0);
     }
     if (columns > progress_capacity) {
       cols.assign(columns, MandelColumn{});
@@ -188,6 +193,7 @@ class Pool {
     while (stage + 1 < stages_ && stage_end_[stage] < through) ++stage;
     const int need = stage + 1;
     auto ready = [&] { return data_.progress[k].stages_done.load() >= need; };
+    if (!ready()) data_.populate_untouched();
     while (!ready() && run_next_task(keep_alive)) {
     }
     await(ready, keep_alive);
@@ -246,6 +252,7 @@ class Pool {
   }
 
   void run_tasks() {
+    data_.populate_untouched();
     while (run_next_task()) {
     }
   }
