@@ -103,17 +103,20 @@ for _ in $(seq 100); do [[ -s "$work/cardiolux-0001.png" ]] && break; sleep 0.1;
 echo "ok - Ctrl+F5 captures the screen"
 
 # The title in UTF-8 for today's desktops and in Latin-1 as the legacy name: a capture with no
-# name left says "ningún", whose ú is 0xc3 0xba in one and 0xfa in the other.
+# name left says "ningún", whose ú is 0xc3 0xba in one and 0xfa in the other. SDL names the
+# window first and the legacy name is set after it, so the names are read until both are there.
 touch "$work"/cardiolux-{0002..9999}.png
 timeout 10 xdotool key --window "$window" ctrl+F5
+both_names() {
+  [[ $names == *'WM_NAME(STRING) = '*'0x6e, 0x67, 0xfa, 0x6e, 0x20'* &&
+     $names == *'_NET_WM_NAME(UTF8_STRING) = '*'0x6e, 0x67, 0xc3, 0xba, 0x6e, 0x20'* ]]
+}
 for _ in $(seq 100); do
   names=$(xprop -id "$window" -f WM_NAME 8x -f _NET_WM_NAME 8x WM_NAME _NET_WM_NAME 2>/dev/null)
-  [[ $names == *'0x6e, 0x69, 0x6e, 0x67'* ]] && break
+  both_names && break
   sleep 0.1
 done
-[[ $names == *'WM_NAME(STRING) = '*'0x6e, 0x67, 0xfa, 0x6e, 0x20'* &&
-   $names == *'_NET_WM_NAME(UTF8_STRING) = '*'0x6e, 0x67, 0xc3, 0xba, 0x6e, 0x20'* ]] ||
-  { echo "not ok - the window's names after a failed capture: $names"; exit 1; }
+both_names || { echo "not ok - the window's names after a failed capture: $names"; exit 1; }
 rm -f "$work"/cardiolux-{0002..9999}.png
 echo "ok - the title in UTF-8 and, as the legacy name, in Latin-1"
 
