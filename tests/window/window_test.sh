@@ -21,9 +21,15 @@ cd "$work"
 app_pid=$!
 window=$(find_window '^Cardiolux')
 [[ -n "$window" ]] || { echo "no window"; exit 1; }
-# The first seconds' title names the legend key.
-[[ $(timeout 10 xdotool getwindowname "$window") == "Cardiolux - F11: "* ]] ||
-  { echo "not ok - the title at start does not name the legend key"; exit 1; }
+# The first seconds' title names the legend key (the window may show its bare name first).
+title=""
+for _ in $(seq 30); do
+  title=$(timeout 10 xdotool getwindowname "$window" 2>/dev/null) || true
+  [[ $title == "Cardiolux - F11: "* ]] && break
+  sleep 0.1
+done
+[[ $title == "Cardiolux - F11: "* ]] ||
+  { echo "not ok - the title at start does not name the legend key: $title"; exit 1; }
 echo "ok - the title at start names the legend key"
 
 keys_so_far=""
