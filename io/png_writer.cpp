@@ -48,12 +48,24 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-void put_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t size) {
+namespace {
+
+// What comes before a chunk's data: its length and type; and its check value after it.
+void put_chunk_head(std::vector<uint8_t>& out, const char* type, size_t size) {
   put32(out, static_cast<uint32_t>(size));
   out.insert(out.end(), type, type + 4);
+}
+
+uint32_t chunk_crc(const char* type, const uint8_t* data, size_t size) {
+  return compression::crc32(compression::crc32(0, reinterpret_cast<const uint8_t*>(type), 4), data, size);
+}
+
+}  // namespace
+
+void put_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t size) {
+  put_chunk_head(out, type, size);
   out.insert(out.end(), data, data + size);
-  uint32_t crc = compression::crc32(0, reinterpret_cast<const uint8_t*>(type), 4);
-  put32(out, compression::crc32(crc, data, size));
+  put32(out, chunk_crc(type, data, size));
 }
 
 struct Writer::Band {
@@ -138,9 +150,8 @@ bool Writer::open(const std::string& path, int width, int height, const Palette*
 
 bool Writer::chunk(const char* type, const uint8_t* data, size_t size) {
   std::vector<uint8_t> head, check;
-  put32(head, static_cast<uint32_t>(size));
-  head.insert(head.end(), type, type + 4);
-  put32(check, compression::crc32(compression::crc32(0, head.data() + 4, 4), data, size));
+  put_chunk_head(head, type, size);
+  put32(check, chunk_crc(type, data, size));
   return file_.write(head.data(), head.size()) && file_.write(data, size) && file_.write(check.data(), check.size());
 }
 
