@@ -115,6 +115,36 @@ TEST_F(MandelFast, ATileGivesItsPartOfTheWholePicture) {
   }
 }
 
+TEST_F(MandelFast, ThePagesGivenBackAreTakenAgainByTheNextJob) {
+  constexpr int kColumns = 96, kRows = 64, kLimit = 2000;
+  const double step_x = (kDeep.x2 - kDeep.x1) / (kColumns - 1);
+  const double step_y = (kDeep.y2 - kDeep.y1) / (kRows - 1);
+  auto escapes = [&] {
+    std::map<std::pair<int, int>, int> steps;
+    column_pool::start({kColumns, kRows, kDeep.x1, kDeep.y2, step_x, step_y}, kLimit, kLimit);
+    for (int k = 0; k < kColumns; ++k) {
+      const column_pool::Escapes e = column_pool::wait_column(k, kLimit);
+      for (int i = 0; i < e.count; ++i) steps[{k, e.begin[i].row}] = e.begin[i].steps;
+    }
+    column_pool::finish();
+    return steps;
+  };
+  for (int threads : {1, drawings::hardware_threads()}) {
+    mandel_set_threads(threads);
+    const auto before = escapes();
+    column_pool::release_memory();
+    column_pool::finish();  // waits for the workers' giving back
+    EXPECT_EQ(escapes(), before) << threads << " threads";
+    column_pool::release_memory();
+    column_pool::release_memory();  // twice in a row, the second finding nothing left
+    column_pool::finish();
+    column_pool::finish();
+    EXPECT_EQ(escapes(), before) << threads << " threads";
+  }
+  mandel_set_threads(0);
+  expect_same({{"after the pages went back", kDefault, 256, 0, 1}});
+}
+
 TEST_F(MandelFast, AKeepAliveThatThrowsMidDrawingLeavesTheWorkersClean) {
   // As when the window is closed while a picture is being computed. The keep-alive runs at
   // least once per column waited for, so its 20th call always comes within the first 20

@@ -110,6 +110,21 @@ struct Columns {
 #endif
   }
 
+  // The same pieces given back, each by the thread that takes it; untouched again after.
+  std::atomic<size_t> next_dropped{0};
+
+  void drop_pieces() {
+#if defined(__linux__)
+    for (size_t i; (i = next_dropped.fetch_add(1, std::memory_order_relaxed)) < untouched.size();)
+      ::madvise(untouched[i].first, untouched[i].second, MADV_DONTNEED);  // advice only
+#endif
+  }
+
+  void pieces_dropped() {
+    next_dropped.store(0);
+    next_untouched.store(0);
+  }
+
   void reserve(int columns, int rows_per_column) {
     // Columns a whole multiple of 256 points apart: measured up to 15 % faster for columns of
     // a few hundred points than packing them tight. Short columns (the few rows of a very wide
@@ -201,11 +216,26 @@ class Pool {
             data_.progress[k].published.load(std::memory_order_acquire)};
   }
 
+  // A job for the workers alone, whose tasks are the pieces to drop.
+  void release_memory() {
+    if (threads_.empty()) return;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      idle_.wait(lock, [&] { return busy_ == 0; });  // a giving back before it
+      releasing_ = true;
+      busy_ = static_cast<int>(threads_.size());
+      ++job_;
+    }
+    work_.notify_all();
+  }
+
   void finish() {
     cancel_.store(true);
     std::unique_lock<std::mutex> lock(mutex_);
     progress_.notify_all();
     idle_.wait(lock, [&] { return busy_ == 0; });
+    if (releasing_) data_.pieces_dropped();
+    releasing_ = false;
   }
 
   uint64_t useful_iterations() const {
@@ -244,8 +274,10 @@ class Pool {
       work_.wait(lock, [&] { return quit_ || job_ != seen; });
       if (quit_) return;
       seen = job_;
+      const bool releasing = releasing_;
       lock.unlock();
-      run_tasks();
+      if (releasing) data_.drop_pieces();
+      else run_tasks();
       lock.lock();
       if (--busy_ == 0) idle_.notify_all();
     }
@@ -333,6 +365,7 @@ class Pool {
   alignas(64) std::atomic<int> waiters_{0};
   alignas(64) uint64_t job_ = 0;
   bool quit_ = false;
+  bool releasing_ = false;  // the job gives the columns' pages back
   int busy_ = 0;
 
   // Read by every worker all the time; written only between jobs.
@@ -379,5 +412,6 @@ Escapes wait_column(int k, int through, KeepAlive keep_alive) {
 }
 void finish() { pool().finish(); }
 uint64_t useful_iterations() { return pool().useful_iterations(); }
+void release_memory() { pool().release_memory(); }
 
 }  // namespace column_pool

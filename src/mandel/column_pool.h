@@ -62,4 +62,11 @@ void finish();
 // the steps the plain iteration needs for the last pass.
 uint64_t useful_iterations();
 
+// Starts giving the pages of the columns' points back to the system, the workers dropping
+// them in parallel while the caller goes on (a tool whose pictures are all computed: on a
+// virtual machine the one thread that ends a process took milliseconds for them). The previous
+// job must be finished, and its escapes are gone; finish() waits for the workers, as the
+// program's end does, and a later job takes the pages again.
+void release_memory();
+
 }  // namespace column_pool
