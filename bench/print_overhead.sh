@@ -4,6 +4,7 @@
 # same view and size, taken in turn ROUNDS times so that both see the same machine.
 # Usage: bench/print_overhead.sh [BUILD_DIR] [WxH] [ROUNDS]
 set -euo pipefail
+export LC_ALL=C  # the seconds of EPOCHREALTIME with a decimal point
 build_dir=$(cd "${1:-build}" && pwd)
 size=${2:-8192x6144}
 rounds=${3:-11}
@@ -17,9 +18,12 @@ for _ in $(seq "$rounds"); do
   "$build_dir/cardiolux-bench" --view -2.5,-1.2,0.7,1.2 --limit 256 --mode direct --size "$size" --repeat 5 |
     tail -n 1 | sed 's/^median_ms=\([0-9.]*\).*/\1/' >>compute
   rm -f print.png
-  start=$(date +%s%N)
+  # Read by the shell itself: a `date` started for each reading added its own start-up (2 to
+  # 4 ms here) to the print's time.
+  start=$EPOCHREALTIME
   "$build_dir/cardiolux-render" default.fra --size "$size" -o print.png
-  echo "$(( ($(date +%s%N) - start) / 1000 ))" | awk '{ print $1 / 1000 }' >>print
+  end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) * 1000 }' >>print
 done
 compute_ms=$(median <compute)
 print_ms=$(median <print)
