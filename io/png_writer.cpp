@@ -76,6 +76,7 @@ struct Writer::Band {
   bool last = false;
   bool started = false, done = false;
   uint32_t adler = 1;
+  uint32_t chunk_crc = 0;               // of its IDAT chunk
 };
 
 Writer::Writer() = default;
@@ -149,9 +150,13 @@ bool Writer::open(const std::string& path, int width, int height, const Palette*
 }
 
 bool Writer::chunk(const char* type, const uint8_t* data, size_t size) {
+  return chunk(type, data, size, chunk_crc(type, data, size));
+}
+
+bool Writer::chunk(const char* type, const uint8_t* data, size_t size, uint32_t crc) {
   std::vector<uint8_t> head, check;
   put_chunk_head(head, type, size);
-  put32(check, chunk_crc(type, data, size));
+  put32(check, crc);
   return file_.write(head.data(), head.size()) && file_.write(data, size) && file_.write(check.data(), check.size());
 }
 
@@ -220,6 +225,8 @@ void Writer::compress(Band& band) {
     }
   }
   if (!compression::band(filtered.data(), filtered.size(), band.last, band.output)) band.output.clear();
+  // Here rather than when the band is written, which the computing's threads wait for.
+  band.chunk_crc = chunk_crc("IDAT", band.output.data(), band.output.size());
   std::lock_guard<std::mutex> lock(mutex_);
   spare_.push_back(std::move(band.input));
 }
@@ -287,7 +294,8 @@ bool Writer::write_ready(bool wait_for_one) {
       bands_.pop_front();
     }
     wait_for_one = false;
-    if (band->output.empty() || !chunk("IDAT", band->output.data(), band->output.size())) failed_ = true;
+    if (band->output.empty() || !chunk("IDAT", band->output.data(), band->output.size(), band->chunk_crc))
+      failed_ = true;
     adler_ = compression::adler32_combine(adler_, band->adler, band->length);
     filtered_length_ += band->length;
     std::lock_guard<std::mutex> lock(mutex_);

@@ -65,6 +65,7 @@ class Writer {
   bool open(const std::string& path, int width, int height, const Palette* palette,
             const TextChunks& text, std::string& error);
   bool chunk(const char* type, const uint8_t* data, size_t size);
+  bool chunk(const char* type, const uint8_t* data, size_t size, uint32_t crc);
   bool pieced() const { return piece_.count > 0; }
   int end_row() const { return pieced() ? piece_.end_row : height_; }
   void submit(std::unique_ptr<Band> band);
