@@ -104,7 +104,7 @@ start() {
   "$@" >"$log" 2>&1 &
   app_pid=$!
   window=$(find_window '^Cardiolux')
-  [[ -n $window ]] || { cat "$log"; fail "no window from $*"; }
+  [[ -n $window ]] || { cat "$log"; display_state; fail "no window from $*"; }
   for _ in $(seq 300); do
     timeout 10 import -window "$window" "$work/got.png" 2>/dev/null || true
     [[ $(compare -metric AE "$work/got.png" "$work/first.png" null: 2>&1) == 0 ]] && return 0

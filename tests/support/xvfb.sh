@@ -12,13 +12,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_display WIDTHxHEIGHT: Xvfb at that size, DISPLAY exported once it is up.
+# start_display WIDTHxHEIGHT: Xvfb at that size, DISPLAY exported once a client is served (the
+# number it writes says that it listens; under load a program started at once was seen to find
+# no display).
 start_display() {
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-  [[ -s "$work/display" ]] || { echo "not ok - Xvfb did not start"; exit 1; }
+  [[ -s "$work/display" ]] || { cat "$work/xvfb.log"; echo "not ok - Xvfb did not start"; exit 1; }
   export DISPLAY=":$(cat "$work/display")"
+  for _ in $(seq 200); do timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1 && return 0; sleep 0.05; done
+  cat "$work/xvfb.log"
+  echo "not ok - Xvfb on $DISPLAY serves no client"
+  exit 1
+}
+
+# display_state: what a test that found no display prints beside the program's own words.
+display_state() {
+  echo "# DISPLAY=$DISPLAY; Xvfb $(kill -0 "$xvfb_pid" 2>/dev/null && echo running || echo gone);" \
+    "xdotool: $(timeout 10 xdotool getdisplaygeometry 2>&1)"
+  cat "$work/xvfb.log"
 }
 
 # find_window NAME_PATTERN: prints the first window whose name matches, looking again until a

@@ -20,7 +20,7 @@ cd "$work"
 "$build_dir/cardiolux" >"$work/out.txt" 2>&1 &
 app_pid=$!
 window=$(find_window '^Cardiolux')
-[[ -n "$window" ]] || { echo "no window"; exit 1; }
+[[ -n "$window" ]] || { display_state; echo "no window"; exit 1; }
 # The first seconds' title names the legend key (the window may show its bare name first).
 title=""
 for _ in $(seq 30); do
