@@ -1,7 +1,7 @@
 // The compression under the PNG writer: raw deflate of one band and the check values of the
 // zlib stream and the PNG chunks. Natively ISA-L deflates and sums (zlib combines the sums and
-// makes the chunks' CRCs); where neither is at hand (the web build) bands are stored uncompressed, which every
-// decoder reads the same.
+// makes the chunks' CRCs); where neither is at hand (the web build) bands are stored
+// uncompressed, which every decoder reads the same.
 #pragma once
 
 #include <cstddef>

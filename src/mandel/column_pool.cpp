@@ -93,6 +93,8 @@ struct Columns {
   static constexpr size_t kPieceBytes = size_t{1} << 20;
   std::vector<std::pair<char*, size_t>> untouched;
   std::atomic<size_t> next_untouched{0};
+  // The same pieces given back, each by the thread that takes it; untouched again after.
+  std::atomic<size_t> next_dropped{0};
 
   void add_untouched(void* array, size_t bytes) {
     constexpr uintptr_t kPage = 4096;
@@ -102,21 +104,23 @@ struct Columns {
       untouched.emplace_back(reinterpret_cast<char*>(at), std::min<size_t>(kPieceBytes, end - at));
   }
 
-  void populate_untouched() {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    for (size_t i; (i = next_untouched.load(std::memory_order_relaxed)) < untouched.size();)
-      if (next_untouched.compare_exchange_weak(i, i + 1))
-        ::madvise(untouched[i].first, untouched[i].second, MADV_POPULATE_WRITE);  // advice only
+  // Each piece not yet taken (`next` counts them) advised once, by the thread that takes it.
+  void advise_pieces([[maybe_unused]] std::atomic<size_t>& next, [[maybe_unused]] int advice) {
+#if defined(__linux__)
+    for (size_t i; (i = next.load(std::memory_order_relaxed)) < untouched.size();)
+      if (next.compare_exchange_weak(i, i + 1)) ::madvise(untouched[i].first, untouched[i].second, advice);
 #endif
   }
 
-  // The same pieces given back, each by the thread that takes it; untouched again after.
-  std::atomic<size_t> next_dropped{0};
+  void populate_untouched() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    advise_pieces(next_untouched, MADV_POPULATE_WRITE);  // advice only
+#endif
+  }
 
   void drop_pieces() {
 #if defined(__linux__)
-    for (size_t i; (i = next_dropped.fetch_add(1, std::memory_order_relaxed)) < untouched.size();)
-      ::madvise(untouched[i].first, untouched[i].second, MADV_DONTNEED);  // advice only
+    advise_pieces(next_dropped, MADV_DONTNEED);  // advice only
 #endif
   }
 
