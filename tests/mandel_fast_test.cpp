@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,34 +116,49 @@ TEST_F(MandelFast, ATileGivesItsPartOfTheWholePicture) {
   }
 }
 
-TEST_F(MandelFast, ThePagesGivenBackAreTakenAgainByTheNextJob) {
-  constexpr int kColumns = 96, kRows = 64, kLimit = 2000;
-  const double step_x = (kDeep.x2 - kDeep.x1) / (kColumns - 1);
-  const double step_y = (kDeep.y2 - kDeep.y1) / (kRows - 1);
-  auto escapes = [&] {
-    std::map<std::pair<int, int>, int> steps;
-    column_pool::start({kColumns, kRows, kDeep.x1, kDeep.y2, step_x, step_y}, kLimit, kLimit);
-    for (int k = 0; k < kColumns; ++k) {
-      const column_pool::Escapes e = column_pool::wait_column(k, kLimit);
-      for (int i = 0; i < e.count; ++i) steps[{k, e.begin[i].row}] = e.begin[i].steps;
-    }
-    column_pool::finish();
-    return steps;
-  };
-  for (int threads : {1, drawings::hardware_threads()}) {
-    mandel_set_threads(threads);
-    const auto before = escapes();
-    column_pool::release_memory();
-    column_pool::finish();  // waits for the workers' giving back
-    EXPECT_EQ(escapes(), before) << threads << " threads";
-    column_pool::release_memory();
-    column_pool::release_memory();  // twice in a row, the second finding nothing left
-    column_pool::finish();
-    column_pool::finish();
-    EXPECT_EQ(escapes(), before) << threads << " threads";
+// A job whose columns go to the sink alone gives each column once, with the escapes a kept
+// job gives, and leaves the pool as clean for the explorer's next drawing.
+TEST_F(MandelFast, AJobForTheSinkAloneGivesTheEscapesOfAKeptOne) {
+  constexpr int kColumns = 300, kRows = 70, kLimit = 2000, kTop = 5, kLeft = 11;
+  const double step_x = (kDeep.x2 - kDeep.x1) / (kColumns + kLeft - 1);
+  const double step_y = (kDeep.y2 - kDeep.y1) / (kRows + kTop - 1);
+  const column_pool::Grid grid{kColumns, kRows, kDeep.x1, kDeep.y2, step_x, step_y, kTop, kLeft};
+  using Steps = std::map<std::pair<int, int>, int>;
+  Steps kept;
+  column_pool::start(grid, kLimit, kLimit);
+  for (int k = 0; k < kColumns; ++k) {
+    const column_pool::Escapes e = column_pool::wait_column(k, kLimit);
+    for (int i = 0; i < e.count; ++i) kept[{k, e.begin[i].row}] = e.begin[i].steps;
   }
+  column_pool::finish();
+  const uint64_t useful = column_pool::useful_iterations();
+  ASSERT_FALSE(kept.empty());
+  struct Given {
+    std::mutex mutex;
+    Steps steps;
+    std::vector<int> times = std::vector<int>(kColumns);
+  };
+  const column_pool::Sink sink{[](void* context, int k, const MandelEscape* escapes, int count) {
+                                 Given& g = *static_cast<Given*>(context);
+                                 std::lock_guard<std::mutex> lock(g.mutex);
+                                 ++g.times[k];
+                                 for (int i = 0; i < count; ++i) g.steps[{k, escapes[i].row}] = escapes[i].steps;
+                               },
+                               nullptr};
+  for (int threads : {1, 2, drawings::hardware_threads()})
+    for (const MandelKernelEntry* k : mandel_kernels_available()) {
+      mandel_set_threads(threads);
+      mandel_set_kernel(k);
+      Given given;
+      column_pool::Sink to_given = sink;
+      to_given.context = &given;
+      column_pool::compute_all(grid, kLimit, to_given);
+      EXPECT_EQ(given.steps, kept) << k->name << " on " << threads << " threads";
+      EXPECT_EQ(given.times, std::vector<int>(kColumns, 1)) << k->name << " on " << threads << " threads";
+      EXPECT_EQ(column_pool::useful_iterations(), useful);
+    }
   mandel_set_threads(0);
-  expect_same({{"after the pages went back", kDefault, 256, 0, 1}});
+  expect_same({{"after a job for the sink alone", kDefault, 256, 0, 1}});
 }
 
 TEST_F(MandelFast, AKeepAliveThatThrowsMidDrawingLeavesTheWorkersClean) {

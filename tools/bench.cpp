@@ -128,14 +128,14 @@ int bench_deep(const Options& o) {
   mandel_set_threads(o.threads);
   std::vector<uint8_t> entry_of_steps(limit + 1, 1);
   const size_t stride = static_cast<size_t>(width);
-  std::vector<uint8_t> band(stride * band_renderer::kTileRows);
+  std::vector<uint8_t> band(stride * band_renderer::kBandRows);
   std::vector<double> ms;
   long long needed = 0, computed = 0;
   for (int r = 0; r < o.repeat; ++r) {
     const auto started = std::chrono::steady_clock::now();
     const deep::Renderer renderer(*view.deep, width, height, limit, !o.exact);
-    for (int top = 0; top < height; top += band_renderer::kTileRows)
-      renderer.compute_rows(top, std::min(band_renderer::kTileRows, height - top), entry_of_steps.data(),
+    for (int top = 0; top < height; top += band_renderer::kBandRows)
+      renderer.compute_rows(top, std::min(band_renderer::kBandRows, height - top), entry_of_steps.data(),
                             band.data(), stride);
     const auto ended = std::chrono::steady_clock::now();
     ms.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
@@ -187,13 +187,13 @@ int main(int argc, char** argv) {
   const band_renderer::Print print{o.view[0], o.view[1], o.view[2], o.view[3], o.width, o.height, o.limit};
   std::vector<uint8_t> entry_of_steps(o.limit + 1, 1), band;
   const size_t stride = o.width > 0 ? band_renderer::row_stride(o.width) : 0;
-  band.resize(stride * band_renderer::kTileRows);
+  band.resize(stride * band_renderer::kBandRows);
   std::vector<double> ms;
   for (int r = 0; r < o.repeat; ++r) {
     const auto started = std::chrono::steady_clock::now();
     if (o.width > 0) {
-      for (int top = 0; top < o.height; top += band_renderer::kTileRows)
-        band_renderer::compute_rows(print, top, std::min(band_renderer::kTileRows, o.height - top),
+      for (int top = 0; top < o.height; top += band_renderer::kBandRows)
+        band_renderer::compute_rows(print, top, std::min(band_renderer::kBandRows, o.height - top),
                                     entry_of_steps.data(), band.data(), stride);
     } else if (Mandelbrot(0, o.metodo) != 1) {
       std::fputs("cardiolux-bench: the drawing was stopped\n", stderr);

@@ -34,7 +34,7 @@ PictureBands::PictureBands(const PictureRequest& request, std::shared_ptr<const 
       band_rows_(rows_that_fit(stride_)) {}
 
 int PictureBands::rows_that_fit(size_t stride) const {
-  return static_cast<int>(std::clamp<size_t>(kBandBytes / stride, 1, band_renderer::kTileRows / request_.supersample));
+  return static_cast<int>(std::clamp<size_t>(kBandBytes / stride, 1, band_renderer::kBandRows / request_.supersample));
 }
 
 void PictureBands::compute_rect(int top, int rows, int left, int columns, uint8_t* entries, size_t stride) const {
@@ -52,7 +52,7 @@ void PictureBands::draw(int top, int rows, int left, int columns, uint8_t* out, 
                    out + static_cast<size_t>(done) * stride, stride);
     return;
   }
-  const int rows_at_once = band_renderer::kTileRows / n, pixels_at_once = kAveragedPoints / n;
+  const int rows_at_once = band_renderer::kBandRows / n, pixels_at_once = kAveragedPoints / n;
   const size_t points_stride = band_renderer::row_stride(pixels_at_once * n);
   for (int done = 0; done < rows; done += rows_at_once) {
     const int count = std::min(rows_at_once, rows - done);

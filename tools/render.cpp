@@ -6,7 +6,6 @@
 
 #include "batch_tool.h"
 #include "captura.h"
-#include "column_pool.h"
 #include "pgm_writer.h"
 #include "picture_bands.h"
 #include "pieces.h"
@@ -219,7 +218,6 @@ void render(const Options& o) {
     if (!png.write_band(band, rows, bands.stride(), error)) refuse(kFailed, error);
     bar.advance(rows);
   });
-  column_pool::release_memory();  // quicker in parallel than when the process ends
   if (!o.pgm.empty() && !pgm.finish(error)) refuse(kFailed, error);
   if (!png.finish(error)) refuse(kFailed, error);
 }

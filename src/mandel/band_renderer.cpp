@@ -16,10 +16,10 @@ namespace {
 // turns the group into rows: a row of a group is one cache line, which no other thread writes.
 constexpr int kGroup = 64;
 
-struct Tile {
+struct Rect {
   const Print* print;
   const uint8_t* entry_of_steps;
-  int rows, left, columns;   // `left` counted from the band's first column
+  int rows, columns;
   size_t stride;             // of `band`
   uint8_t* band;             // rows x stride, row by row
   uint8_t* by_column;        // columns x rows, column by column
@@ -27,7 +27,7 @@ struct Tile {
 };
 
 void put_column(void* context, int k, const MandelEscape* escapes, int count) {
-  const Tile& t = *static_cast<const Tile*>(context);
+  const Rect& t = *static_cast<const Rect*>(context);
   uint8_t* column = t.by_column + static_cast<size_t>(k) * t.rows;
   std::memset(column, 0, t.rows);
   for (const MandelEscape *m = escapes, *end = escapes + count; m != end; ++m)
@@ -36,7 +36,7 @@ void put_column(void* context, int k, const MandelEscape* escapes, int count) {
   const int size = std::min(kGroup, t.columns - first);
   if (t.filled[group].fetch_add(1, std::memory_order_acq_rel) + 1 != size) return;
   for (int r = 0; r < t.rows; ++r) {
-    uint8_t* row = t.band + r * t.stride + t.left + first;
+    uint8_t* row = t.band + r * t.stride + first;
     for (int c = 0; c < size; ++c) row[c] = t.by_column[static_cast<size_t>(first + c) * t.rows + r];
   }
 }
@@ -49,24 +49,16 @@ void compute_rect(const Print& p, int top, int rows, int first_column, int width
                   const uint8_t* entry_of_steps, uint8_t* entries, size_t stride) {
   const double step_x = p.width > 1 ? (p.x2 - p.x1) / (p.width - 1) : 0;
   const double step_y = p.height > 1 ? (p.y2 - p.y1) / (p.height - 1) : 0;
-  // Whole groups per tile, so that a group never spans two tiles; about kTilePoints points a
-  // tile, so that a short band (a very wide print's) still gives the pool's workers jobs long
-  // enough to share, in no more memory than a full one.
-  const long fit = std::max<long>(kGroup, kTilePoints / (rows + MandelColumn::kPad) / kGroup * kGroup);
-  const int tile_columns = static_cast<int>(std::min<long>(fit, width));
+  // The whole rectangle in one job: its columns' points take no memory of the pool's, and
+  // the threads wait for each other only at its end.
   static std::vector<uint8_t> by_column;
-  by_column.resize(static_cast<size_t>(tile_columns) * rows);
-  const int groups = (tile_columns + kGroup - 1) / kGroup;
+  by_column.resize(static_cast<size_t>(width) * rows);
+  const int groups = (width + kGroup - 1) / kGroup;
   auto filled = std::make_unique<std::atomic<int>[]>(groups);
-  for (int left = 0; left < width; left += tile_columns) {
-    const int columns = std::min(tile_columns, width - left);
-    for (int g = 0; g < groups; ++g) filled[g].store(0, std::memory_order_relaxed);
-    Tile tile{&p, entry_of_steps, rows, left, columns, stride, entries, by_column.data(), filled.get()};
-    column_pool::start({columns, rows, p.x1, p.y2, step_x, step_y, top, first_column + left}, p.limit,
-                       p.limit, 0, {put_column, &tile});
-    for (int k = 0; k < columns; ++k) column_pool::wait_column(k, p.limit);
-    column_pool::finish();
-  }
+  for (int g = 0; g < groups; ++g) filled[g].store(0, std::memory_order_relaxed);
+  Rect rect{&p, entry_of_steps, rows, width, stride, entries, by_column.data(), filled.get()};
+  column_pool::compute_all({width, rows, p.x1, p.y2, step_x, step_y, top, first_column}, p.limit,
+                           {put_column, &rect});
 }
 
 void compute_rows(const Print& p, int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,

@@ -1,7 +1,8 @@
 // Pictures of any size for prints, computed band by band in one pass at the limit: each band
-// of whole rows in tiles of columns, so the column pool's memory stays bounded whatever the
-// width, and each column of a tile is long enough to keep the vector unit busy. Column 0 shows
-// x1 and the last column x2, row 0 shows y2 and the last row y1, as the explorer's screen does.
+// of whole rows one job of the column pool, whose columns take no memory of its own (each is
+// computed in its thread's scratch and goes straight into the band), and each column long
+// enough to keep the vector unit busy. Column 0 shows x1 and the last column x2, row 0 shows
+// y2 and the last row y1, as the explorer's screen does.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +16,8 @@ struct Print {
   int limit;          // 1 or more
 };
 
-// Rows per band at most; a tile of the column pool holds about kTilePoints points, however few
-// rows it has.
-constexpr int kTileRows = 256;
-constexpr long kTilePoints = 1L << 18;
+// Rows per band at most.
+constexpr int kBandRows = 256;
 
 // Bytes from one row of a band to the next that keep the threads writing a band from sharing
 // cache lines: the width rounded up to whole lines.

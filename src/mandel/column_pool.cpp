@@ -93,8 +93,6 @@ struct Columns {
   static constexpr size_t kPieceBytes = size_t{1} << 20;
   std::vector<std::pair<char*, size_t>> untouched;
   std::atomic<size_t> next_untouched{0};
-  // The same pieces given back, each by the thread that takes it; untouched again after.
-  std::atomic<size_t> next_dropped{0};
 
   void add_untouched(void* array, size_t bytes) {
     constexpr uintptr_t kPage = 4096;
@@ -104,29 +102,12 @@ struct Columns {
       untouched.emplace_back(reinterpret_cast<char*>(at), std::min<size_t>(kPieceBytes, end - at));
   }
 
-  // Each piece not yet taken (`next` counts them) advised once, by the thread that takes it.
-  void advise_pieces([[maybe_unused]] std::atomic<size_t>& next, [[maybe_unused]] int advice) {
-#if defined(__linux__)
-    for (size_t i; (i = next.load(std::memory_order_relaxed)) < untouched.size();)
-      if (next.compare_exchange_weak(i, i + 1)) ::madvise(untouched[i].first, untouched[i].second, advice);
-#endif
-  }
-
   void populate_untouched() {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    advise_pieces(next_untouched, MADV_POPULATE_WRITE);  // advice only
+    for (size_t i; (i = next_untouched.load(std::memory_order_relaxed)) < untouched.size();)
+      if (next_untouched.compare_exchange_weak(i, i + 1))
+        ::madvise(untouched[i].first, untouched[i].second, MADV_POPULATE_WRITE);  // advice only
 #endif
-  }
-
-  void drop_pieces() {
-#if defined(__linux__)
-    advise_pieces(next_dropped, MADV_DONTNEED);  // advice only
-#endif
-  }
-
-  void pieces_dropped() {
-    next_dropped.store(0);
-    next_untouched.store(0);
   }
 
   void reserve(int columns, int rows_per_column) {
@@ -171,12 +152,45 @@ struct Columns {
   }
 };
 
+// The one column a thread computes at a time in a job whose columns go to the sink alone;
+// its arrays grow to the most rows a column has had, and stay in the thread's caches.
+class ScratchColumn {
+ public:
+  MandelColumn& column(int rows) {
+    if (rows > capacity_) {
+      // On cache lines, as the columns of the pool's arrays are.
+      stride_ = (rows + MandelColumn::kPad + 7) / 8 * 8;
+      doubles_.reset(new double[static_cast<size_t>(stride_) * 4 + 8]);
+      rows_.reset(new int32_t[stride_]);
+      escapes_.reset(new MandelEscape[stride_]);
+      capacity_ = rows;
+      double* d = doubles_.get();
+      d += (64 - reinterpret_cast<uintptr_t>(d) % 64) % 64 / sizeof(double);
+      col_.x = d;
+      col_.y = d + stride_;
+      col_.cycle_x = d + 2 * stride_;
+      col_.cycle_y = d + 3 * stride_;
+      col_.row = rows_.get();
+    }
+    return col_;
+  }
+  MandelEscape* escapes() { return escapes_.get(); }
+
+ private:
+  int capacity_ = 0, stride_ = 0;
+  std::unique_ptr<double[]> doubles_;
+  std::unique_ptr<int32_t[]> rows_;
+  std::unique_ptr<MandelEscape[]> escapes_;
+  MandelColumn col_;
+};
+
 class Pool {
  public:
   ~Pool() { stop_threads(); }
 
   void start(const column_pool::Grid& grid, int first, int last, int order, column_pool::Sink sink) {
     resize_threads(mandel_threads() - 1);
+    streamed_ = false;
     grid_ = grid;
     last_ = last;
     order_ = order;
@@ -192,16 +206,27 @@ class Pool {
       data_.progress[k].published.store(0, std::memory_order_relaxed);
       data_.progress[k].found = 0;
     }
-    kernel_ = mandel_kernel_in_use().run;
     tasks_ = stages_ * grid.columns;
-    next_task_.store(0);
-    cancel_.store(false);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      busy_ = static_cast<int>(threads_.size());
-      ++job_;
+    wake_workers();
+  }
+
+  void compute_all(const column_pool::Grid& grid, int last, column_pool::Sink sink) {
+    resize_threads(mandel_threads() - 1);
+    streamed_ = true;
+    grid_ = grid;
+    last_ = last;
+    order_ = 0;
+    sink_ = sink;
+    stages_ = 1;
+    stage_end_[0] = last;
+    tasks_ = grid.columns;
+    columns_done_.store(0);
+    streamed_useful_.store(0);
+    wake_workers();
+    while (run_next_task()) {
     }
-    work_.notify_all();
+    await([&] { return columns_done_.load() == tasks_; });
+    finish();
   }
 
   // The painter takes tasks itself while its column is not ready: with the workers it makes
@@ -220,29 +245,15 @@ class Pool {
             data_.progress[k].published.load(std::memory_order_acquire)};
   }
 
-  // A job for the workers alone, whose tasks are the pieces to drop.
-  void release_memory() {
-    if (threads_.empty()) return;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      idle_.wait(lock, [&] { return busy_ == 0; });  // a giving back before it
-      releasing_ = true;
-      busy_ = static_cast<int>(threads_.size());
-      ++job_;
-    }
-    work_.notify_all();
-  }
-
   void finish() {
     cancel_.store(true);
     std::unique_lock<std::mutex> lock(mutex_);
     progress_.notify_all();
     idle_.wait(lock, [&] { return busy_ == 0; });
-    if (releasing_) data_.pieces_dropped();
-    releasing_ = false;
   }
 
   uint64_t useful_iterations() const {
+    if (streamed_) return streamed_useful_.load();
     uint64_t sum = 0;
     for (int k = 0; k < grid_.columns; ++k) {
       const MandelEscape* e = data_.escapes.get() + static_cast<size_t>(data_.stride) * k;
@@ -254,6 +265,18 @@ class Pool {
   }
 
  private:
+  void wake_workers() {
+    kernel_ = mandel_kernel_in_use().run;
+    next_task_.store(0);
+    cancel_.store(false);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy_ = static_cast<int>(threads_.size());
+      ++job_;
+    }
+    work_.notify_all();
+  }
+
   void resize_threads(int n) {
     if (static_cast<int>(threads_.size()) == n) return;  // workers besides the painter
     stop_threads();
@@ -278,17 +301,15 @@ class Pool {
       work_.wait(lock, [&] { return quit_ || job_ != seen; });
       if (quit_) return;
       seen = job_;
-      const bool releasing = releasing_;
       lock.unlock();
-      if (releasing) data_.drop_pieces();
-      else run_tasks();
+      run_tasks();
       lock.lock();
       if (--busy_ == 0) idle_.notify_all();
     }
   }
 
   void run_tasks() {
-    data_.populate_untouched();
+    if (!streamed_) data_.populate_untouched();
     while (run_next_task()) {
     }
   }
@@ -300,6 +321,7 @@ class Pool {
     if (cancel_.load(std::memory_order_relaxed)) return false;
     const int task = next_task_.fetch_add(1, std::memory_order_relaxed);
     if (task >= tasks_) return false;
+    if (streamed_) return run_streamed(task);
     const int stage = task / grid_.columns, k = task % grid_.columns;
     await([&] { return data_.progress[k].stages_done.load() >= stage || cancel_.load(); }, keep_alive);
     if (cancel_.load() || !run_stage(stage, k, keep_alive)) return false;
@@ -319,25 +341,51 @@ class Pool {
   bool run_stage(int stage, int k, column_pool::KeepAlive keep_alive) {
     MandelColumn& col = data_.cols[k];
     MandelEscape* out = data_.escapes.get() + static_cast<size_t>(data_.stride) * k;
-    const int from = stage == 0 ? 0 : stage_end_[stage - 1];
-    const int to = stage_end_[stage];
-    if (stage == 0) {
-      const double cx = (grid_.left + k) * grid_.step_x + grid_.x1;
-      mandel_column_start(col, grid_.rows, grid_.top, cx, grid_.y2, grid_.step_y);
-    }
+    if (stage == 0) start_column(col, k);
     const int published = data_.progress[k].found;
-    int found = published;
+    const int found =
+        iterate(col, stage == 0 ? 0 : stage_end_[stage - 1], stage_end_[stage], out, published, keep_alive);
+    if (found < 0) return false;
+    order_escapes(out + published, out + found, order_);
+    data_.progress[k].found = found;
+    return true;
+  }
+
+  // Column k of a job whose columns go to the sink alone, whole, in this thread's scratch.
+  bool run_streamed(int k) {
+    thread_local ScratchColumn scratch;
+    MandelColumn& col = scratch.column(grid_.rows);
+    start_column(col, k);
+    const int found = iterate(col, 0, last_, scratch.escapes(), 0, nullptr);
+    if (found < 0) return false;
+    sink_.put(sink_.context, k, scratch.escapes(), found);
+    uint64_t useful = static_cast<uint64_t>(grid_.rows - found) * static_cast<uint64_t>(last_);
+    for (int i = 0; i < found; ++i) useful += static_cast<uint64_t>(std::min(scratch.escapes()[i].steps, last_));
+    streamed_useful_.fetch_add(useful, std::memory_order_relaxed);
+    if (columns_done_.fetch_add(1) + 1 == tasks_ && waiters_.load() > 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      progress_.notify_all();
+    }
+    return true;
+  }
+
+  void start_column(MandelColumn& col, int k) const {
+    const double cx = (grid_.left + k) * grid_.step_x + grid_.x1;
+    mandel_column_start(col, grid_.rows, grid_.top, cx, grid_.y2, grid_.step_y);
+  }
+
+  // Steps from .. to of the points left in `col`, their escapes written at out + found; the
+  // escapes written then, or -1 when the job was cancelled.
+  int iterate(MandelColumn& col, int from, int to, MandelEscape* out, int found, column_pool::KeepAlive keep_alive) {
     for (int n = from; n < to && col.count > 0;) {
-      if (cancel_.load(std::memory_order_relaxed)) return false;
+      if (cancel_.load(std::memory_order_relaxed)) return -1;
       const int chunk = std::clamp(n, kChunkMin, kChunkMax);
       const int end = to - n <= chunk ? to : n + chunk;
       found += kernel_(col, n, end, out + found, true);
       n = end;
       if (keep_alive) keep_alive();
     }
-    order_escapes(out + published, out + found, order_);
-    data_.progress[k].found = found;
-    return true;
+    return found;
   }
 
   // Spins a little, then sleeps until `ready` holds, waking for keep_alive when there is one
@@ -369,7 +417,6 @@ class Pool {
   alignas(64) std::atomic<int> waiters_{0};
   alignas(64) uint64_t job_ = 0;
   bool quit_ = false;
-  bool releasing_ = false;  // the job gives the columns' pages back
   int busy_ = 0;
 
   // Read by every worker all the time; written only between jobs.
@@ -380,10 +427,13 @@ class Pool {
   int stage_end_[kMaxStages] = {};
   int stages_ = 0;
   MandelKernel kernel_ = mandel_kernel_scalar;
+  bool streamed_ = false;  // the columns go to the sink alone, computed in scratch
   int tasks_ = 0;
   Columns data_;
   alignas(64) std::atomic<int> next_task_{0};
   alignas(64) std::atomic<bool> cancel_{false};
+  alignas(64) std::atomic<int> columns_done_{0};  // of a streamed job
+  std::atomic<uint64_t> streamed_useful_{0};
 };
 
 Pool& pool() {
@@ -415,7 +465,7 @@ Escapes wait_column(int k, int through, KeepAlive keep_alive) {
   return pool().wait_column(k, through, keep_alive);
 }
 void finish() { pool().finish(); }
+void compute_all(const Grid& grid, int last, Sink sink) { pool().compute_all(grid, last, sink); }
 uint64_t useful_iterations() { return pool().useful_iterations(); }
-void release_memory() { pool().release_memory(); }
 
 }  // namespace column_pool

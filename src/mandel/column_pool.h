@@ -58,15 +58,16 @@ Escapes wait_column(int k, int through, KeepAlive keep_alive = nullptr);
 // next job starts clean. Safe to call when no job runs.
 void finish();
 
+// A job of one stage through `last` whose columns go to `sink` alone (none is kept for
+// wait_column): each is iterated in its thread's own few kilobytes, so a job of any number of
+// columns needs no more memory than one column per thread, and its columns need not be
+// handed out in tiles, each with a start and an end that the threads wait for. Returns
+// once every column is in the sink, the calling thread computing with the workers; a previous
+// job must be finished.
+void compute_all(const Grid& grid, int last, Sink sink);
+
 // For the last job, when it ran to its end: the sum over the points of min(escape step, last),
 // the steps the plain iteration needs for the last pass.
 uint64_t useful_iterations();
-
-// Starts giving the pages of the columns' points back to the system, the workers dropping
-// them in parallel while the caller goes on (a tool whose pictures are all computed: on a
-// virtual machine the one thread that ends a process took milliseconds for them). The previous
-// job must be finished, and its escapes are gone; finish() waits for the workers, as the
-// program's end does, and a later job takes the pages again.
-void release_memory();
 
 }  // namespace column_pool
