@@ -119,7 +119,8 @@ TEST_F(MandelFast, ATileGivesItsPartOfTheWholePicture) {
 // A job whose columns go to the sink alone gives each column once, with the escapes a kept
 // job gives, and leaves the pool as clean for the explorer's next drawing.
 TEST_F(MandelFast, AJobForTheSinkAloneGivesTheEscapesOfAKeptOne) {
-  constexpr int kColumns = 300, kRows = 70, kLimit = 2000, kTop = 5, kLeft = 11;
+  // Columns of 70 points go 3 to a task: 301 of them end in a task of one.
+  constexpr int kColumns = 301, kRows = 70, kLimit = 2000, kTop = 5, kLeft = 11;
   const double step_x = (kDeep.x2 - kDeep.x1) / (kColumns + kLeft - 1);
   const double step_y = (kDeep.y2 - kDeep.y1) / (kRows + kTop - 1);
   const column_pool::Grid grid{kColumns, kRows, kDeep.x1, kDeep.y2, step_x, step_y, kTop, kLeft};

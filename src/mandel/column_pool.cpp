@@ -30,6 +30,7 @@ constexpr int kChunkMax = 1024;
 constexpr int kMaxStages = 32;  // stage ends double from 1 up to any int
 constexpr auto kKeepAliveInterval = std::chrono::milliseconds(4);
 constexpr int kSpins = 1000;    // polls of a flag before sleeping on it
+constexpr int kStreamedPoints = 256;  // a streamed job's task has columns of about this many points
 
 // Puts escapes in non-decreasing order of steps / order, keeping the order within a window:
 // usually they already are, else a counting sort.
@@ -219,13 +220,16 @@ class Pool {
     sink_ = sink;
     stages_ = 1;
     stage_end_[0] = last;
-    tasks_ = grid.columns;
-    columns_done_.store(0);
+    // Short columns (a very wide print's band of a few rows) go several to a task, so that a
+    // task's hand-out and count stay small beside its steps.
+    streamed_columns_ = std::max(1, kStreamedPoints / std::max(1, grid.rows));
+    tasks_ = (grid.columns + streamed_columns_ - 1) / streamed_columns_;
+    tasks_done_.store(0);
     streamed_useful_.store(0);
     wake_workers();
     while (run_next_task()) {
     }
-    await([&] { return columns_done_.load() == tasks_; });
+    await([&] { return tasks_done_.load() == tasks_; });
     finish();
   }
 
@@ -351,18 +355,23 @@ class Pool {
     return true;
   }
 
-  // Column k of a job whose columns go to the sink alone, whole, in this thread's scratch.
-  bool run_streamed(int k) {
+  // The columns of a task of a job whose columns go to the sink alone, each whole in this
+  // thread's scratch.
+  bool run_streamed(int task) {
     thread_local ScratchColumn scratch;
-    MandelColumn& col = scratch.column(grid_.rows);
-    start_column(col, k);
-    const int found = iterate(col, 0, last_, scratch.escapes(), 0, nullptr);
-    if (found < 0) return false;
-    sink_.put(sink_.context, k, scratch.escapes(), found);
-    uint64_t useful = static_cast<uint64_t>(grid_.rows - found) * static_cast<uint64_t>(last_);
-    for (int i = 0; i < found; ++i) useful += static_cast<uint64_t>(std::min(scratch.escapes()[i].steps, last_));
+    const int first = task * streamed_columns_, end = std::min(grid_.columns, first + streamed_columns_);
+    uint64_t useful = 0;
+    for (int k = first; k < end; ++k) {
+      MandelColumn& col = scratch.column(grid_.rows);
+      start_column(col, k);
+      const int found = iterate(col, 0, last_, scratch.escapes(), 0, nullptr);
+      if (found < 0) return false;
+      sink_.put(sink_.context, k, scratch.escapes(), found);
+      useful += static_cast<uint64_t>(grid_.rows - found) * static_cast<uint64_t>(last_);
+      for (int i = 0; i < found; ++i) useful += static_cast<uint64_t>(std::min(scratch.escapes()[i].steps, last_));
+    }
     streamed_useful_.fetch_add(useful, std::memory_order_relaxed);
-    if (columns_done_.fetch_add(1) + 1 == tasks_ && waiters_.load() > 0) {
+    if (tasks_done_.fetch_add(1) + 1 == tasks_ && waiters_.load() > 0) {
       std::lock_guard<std::mutex> lock(mutex_);
       progress_.notify_all();
     }
@@ -428,11 +437,12 @@ class Pool {
   int stages_ = 0;
   MandelKernel kernel_ = mandel_kernel_scalar;
   bool streamed_ = false;  // the columns go to the sink alone, computed in scratch
+  int streamed_columns_ = 1;  // per task then
   int tasks_ = 0;
   Columns data_;
   alignas(64) std::atomic<int> next_task_{0};
   alignas(64) std::atomic<bool> cancel_{false};
-  alignas(64) std::atomic<int> columns_done_{0};  // of a streamed job
+  alignas(64) std::atomic<int> tasks_done_{0};  // of a streamed job
   std::atomic<uint64_t> streamed_useful_{0};
 };
 
