@@ -8,7 +8,7 @@
 namespace {
 
 // Pixels of a supersampled band averaged at a time: their points stay a few MiB however wide
-// the picture is, and as wide as the band renderer's tiles.
+// the picture is.
 constexpr int kAveragedPoints = 4096;
 
 std::unique_ptr<deep::Renderer> deep_renderer(const PictureRequest& request, const deep::View* view) {
