@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -55,6 +56,9 @@ void order_escapes(MandelEscape* begin, MandelEscape* end, int order) {
   for (const MandelEscape* e = begin; e != end; ++e) sorted[start[e->steps / order - lo]++] = *e;
   std::copy(sorted.begin(), sorted.end(), begin);
 }
+
+// The useful steps of the streamed columns a thread computed, until it runs out of them.
+thread_local uint64_t t_streamed_useful = 0;
 
 inline void cpu_relax() {
 #if defined(__x86_64__)
@@ -224,13 +228,12 @@ class Pool {
     // task's hand-out and count stay small beside its steps.
     streamed_columns_ = std::max(1, kStreamedPoints / std::max(1, grid.rows));
     tasks_ = (grid.columns + streamed_columns_ - 1) / streamed_columns_;
-    tasks_done_.store(0);
     streamed_useful_.store(0);
     wake_workers();
-    while (run_next_task()) {
-    }
-    await([&] { return tasks_done_.load() == tasks_; });
-    finish();
+    run_tasks();
+    // Every column is in the sink once each worker has run out of tasks.
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return busy_ == 0; });
   }
 
   // The painter takes tasks itself while its column is not ready: with the workers it makes
@@ -316,6 +319,7 @@ class Pool {
     if (!streamed_) data_.populate_untouched();
     while (run_next_task()) {
     }
+    if (streamed_) streamed_useful_.fetch_add(std::exchange(t_streamed_useful, 0), std::memory_order_relaxed);
   }
 
   // Tasks go out in order, stage by stage and column by column, so a column's stage depends
@@ -370,11 +374,7 @@ class Pool {
       useful += static_cast<uint64_t>(grid_.rows - found) * static_cast<uint64_t>(last_);
       for (int i = 0; i < found; ++i) useful += static_cast<uint64_t>(std::min(scratch.escapes()[i].steps, last_));
     }
-    streamed_useful_.fetch_add(useful, std::memory_order_relaxed);
-    if (tasks_done_.fetch_add(1) + 1 == tasks_ && waiters_.load() > 0) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      progress_.notify_all();
-    }
+    t_streamed_useful += useful;
     return true;
   }
 
@@ -442,8 +442,7 @@ class Pool {
   Columns data_;
   alignas(64) std::atomic<int> next_task_{0};
   alignas(64) std::atomic<bool> cancel_{false};
-  alignas(64) std::atomic<int> tasks_done_{0};  // of a streamed job
-  std::atomic<uint64_t> streamed_useful_{0};
+  alignas(64) std::atomic<uint64_t> streamed_useful_{0};  // of a streamed job, added up at its end
 };
 
 Pool& pool() {
