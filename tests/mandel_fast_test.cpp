@@ -119,7 +119,8 @@ TEST_F(MandelFast, ATileGivesItsPartOfTheWholePicture) {
 // A job whose columns go to the sink alone gives each column once, with the escapes a kept
 // job gives, and leaves the pool as clean for the explorer's next drawing.
 TEST_F(MandelFast, AJobForTheSinkAloneGivesTheEscapesOfAKeptOne) {
-  // Columns of 70 points go 3 to a task: 301 of them end in a task of one.
+  // Columns of 70 points go 3 to a task: 301 of them end in a task of one, and handed out 7
+  // apart, the last turn has places past the end.
   constexpr int kColumns = 301, kRows = 70, kLimit = 2000, kTop = 5, kLeft = 11;
   const double step_x = (kDeep.x2 - kDeep.x1) / (kColumns + kLeft - 1);
   const double step_y = (kDeep.y2 - kDeep.y1) / (kRows + kTop - 1);
@@ -153,7 +154,7 @@ TEST_F(MandelFast, AJobForTheSinkAloneGivesTheEscapesOfAKeptOne) {
       Given given;
       column_pool::Sink to_given = sink;
       to_given.context = &given;
-      column_pool::compute_all(grid, kLimit, to_given);
+      column_pool::compute_all(grid, kLimit, to_given, 7);
       EXPECT_EQ(given.steps, kept) << k->name << " on " << threads << " threads";
       EXPECT_EQ(given.times, std::vector<int>(kColumns, 1)) << k->name << " on " << threads << " threads";
       EXPECT_EQ(column_pool::useful_iterations(), useful);

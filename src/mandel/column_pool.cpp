@@ -215,7 +215,7 @@ class Pool {
     wake_workers();
   }
 
-  void compute_all(const column_pool::Grid& grid, int last, column_pool::Sink sink) {
+  void compute_all(const column_pool::Grid& grid, int last, column_pool::Sink sink, int spread) {
     resize_threads(mandel_threads() - 1);
     streamed_ = true;
     grid_ = grid;
@@ -227,7 +227,11 @@ class Pool {
     // Short columns (a very wide print's band of a few rows) go several to a task, so that a
     // task's hand-out and count stay small beside its steps.
     streamed_columns_ = std::max(1, kStreamedPoints / std::max(1, grid.rows));
-    tasks_ = (grid.columns + streamed_columns_ - 1) / streamed_columns_;
+    const int runs = (grid.columns + streamed_columns_ - 1) / streamed_columns_;
+    spread_ = std::max(1, spread);
+    runs_per_turn_ = (runs + spread_ - 1) / spread_;
+    runs_ = runs;
+    tasks_ = spread_ * runs_per_turn_;
     streamed_useful_.store(0);
     wake_workers();
     run_tasks();
@@ -363,7 +367,9 @@ class Pool {
   // thread's scratch.
   bool run_streamed(int task) {
     thread_local ScratchColumn scratch;
-    const int first = task * streamed_columns_, end = std::min(grid_.columns, first + streamed_columns_);
+    const int run = task % spread_ * runs_per_turn_ + task / spread_;
+    if (run >= runs_) return true;  // a turn's place past the last run
+    const int first = run * streamed_columns_, end = std::min(grid_.columns, first + streamed_columns_);
     uint64_t useful = 0;
     for (int k = first; k < end; ++k) {
       MandelColumn& col = scratch.column(grid_.rows);
@@ -438,6 +444,8 @@ class Pool {
   MandelKernel kernel_ = mandel_kernel_scalar;
   bool streamed_ = false;  // the columns go to the sink alone, computed in scratch
   int streamed_columns_ = 1;  // per task then
+  int runs_ = 0;              // of streamed_columns_ columns, the last maybe fewer
+  int spread_ = 1, runs_per_turn_ = 0;  // task t takes run (t % spread_) * runs_per_turn_ + t / spread_
   int tasks_ = 0;
   Columns data_;
   alignas(64) std::atomic<int> next_task_{0};
@@ -474,7 +482,9 @@ Escapes wait_column(int k, int through, KeepAlive keep_alive) {
   return pool().wait_column(k, through, keep_alive);
 }
 void finish() { pool().finish(); }
-void compute_all(const Grid& grid, int last, Sink sink) { pool().compute_all(grid, last, sink); }
+void compute_all(const Grid& grid, int last, Sink sink, int spread) {
+  pool().compute_all(grid, last, sink, spread);
+}
 uint64_t useful_iterations() { return pool().useful_iterations(); }
 
 }  // namespace column_pool

@@ -63,8 +63,11 @@ void finish();
 // columns needs no more memory than one column per thread, and its columns need not be
 // handed out in tiles, each with a start and an end that the threads wait for. Returns
 // once every column is in the sink, the calling thread computing with the workers; a previous
-// job must be finished.
-void compute_all(const Grid& grid, int last, Sink sink);
+// job must be finished. Its tasks (a column, or a run of short ones) are handed out `spread`
+// apart in turn (0, spread, 2 spread ..., then 1, spread + 1 ...), so that the threads
+// computing at once take columns far apart: a sink that counts the columns of groups of
+// `spread` neighbours then seldom shares a counter between threads.
+void compute_all(const Grid& grid, int last, Sink sink, int spread = 1);
 
 // For the last job, when it ran to its end: the sum over the points of min(escape step, last),
 // the steps the plain iteration needs for the last pass.
