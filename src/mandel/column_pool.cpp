@@ -220,24 +220,20 @@ class Pool {
     streamed_ = true;
     grid_ = grid;
     last_ = last;
-    order_ = 0;
     sink_ = sink;
-    stages_ = 1;
-    stage_end_[0] = last;
     // Short columns (a very wide print's band of a few rows) go several to a task, so that a
     // task's hand-out and count stay small beside its steps.
     streamed_columns_ = std::max(1, kStreamedPoints / std::max(1, grid.rows));
-    const int runs = (grid.columns + streamed_columns_ - 1) / streamed_columns_;
+    runs_ = (grid.columns + streamed_columns_ - 1) / streamed_columns_;
     spread_ = std::max(1, spread);
-    runs_per_turn_ = (runs + spread_ - 1) / spread_;
-    runs_ = runs;
+    runs_per_turn_ = (runs_ + spread_ - 1) / spread_;
     tasks_ = spread_ * runs_per_turn_;
     streamed_useful_.store(0);
     wake_workers();
     run_tasks();
     // Every column is in the sink once each worker has run out of tasks.
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [&] { return busy_ == 0; });
+    wait_idle(lock);
   }
 
   // The painter takes tasks itself while its column is not ready: with the workers it makes
@@ -260,7 +256,7 @@ class Pool {
     cancel_.store(true);
     std::unique_lock<std::mutex> lock(mutex_);
     progress_.notify_all();
-    idle_.wait(lock, [&] { return busy_ == 0; });
+    wait_idle(lock);
   }
 
   uint64_t useful_iterations() const {
@@ -276,6 +272,10 @@ class Pool {
   }
 
  private:
+  void wait_idle(std::unique_lock<std::mutex>& lock) {
+    idle_.wait(lock, [&] { return busy_ == 0; });
+  }
+
   void wake_workers() {
     kernel_ = mandel_kernel_in_use().run;
     next_task_.store(0);
@@ -370,9 +370,9 @@ class Pool {
     const int run = task % spread_ * runs_per_turn_ + task / spread_;
     if (run >= runs_) return true;  // a turn's place past the last run
     const int first = run * streamed_columns_, end = std::min(grid_.columns, first + streamed_columns_);
+    MandelColumn& col = scratch.column(grid_.rows);
     uint64_t useful = 0;
     for (int k = first; k < end; ++k) {
-      MandelColumn& col = scratch.column(grid_.rows);
       start_column(col, k);
       const int found = iterate(col, 0, last_, scratch.escapes(), 0, nullptr);
       if (found < 0) return false;
