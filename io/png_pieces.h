@@ -13,8 +13,8 @@
 //         band ends the stream);
 //   pcND  the Adler-32 of the piece's filtered rows (4 bytes) and their length (8 bytes).
 // The join writes pcPN of piece 1, every piece's IDATs in piece order, an IDAT holding the
-// Adler-32 of the whole (zlib's adler32_combine of the pieces') and IEND: byte for byte the
-// PNG one machine writes, as long as the pieces' rows start at the bands' edges.
+// Adler-32 of the whole (zlib's adler32_combine of the pieces') and IEND: the PNG one machine
+// writes, its chunks laid out alike, as long as the pieces' rows start at the bands' edges.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,10 @@
 // band of filtered rows is compressed on threads of the writer's own while the caller goes on
 // (independent deflate blocks closed by a sync flush, joined into one zlib stream as parallel
 // gzip tools do) and written in order. Memory stays a few bands whatever the picture's size,
-// and the bytes are the same whatever the number of threads. The file goes through a SafeFile.
+// and the bands are the same whatever the number of threads. The compressed bytes are not
+// always: ISA-L's deflate, on some machines, now and then codes the same band a few bytes
+// apart (seen on a shared virtual machine, never with zlib on the same band). The file goes
+// through a SafeFile.
 #pragma once
 
 #include <array>

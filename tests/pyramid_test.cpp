@@ -140,10 +140,13 @@ TEST(Pyramid, TheFullLevelIsThePlainPrintAndEachLevelAveragesTheOneAbove) {
 }
 
 // Every file under `folder`, by its path there.
+// Every file of the folder: the picture a tile shows, the bytes of the others.
 std::map<std::string, std::string> tree(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = files::read(e.path());
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), folder).string()] =
+          e.path().extension() == ".png" ? shown_picture(e.path()) : files::read(e.path());
   return files;
 }
 

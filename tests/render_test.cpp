@@ -253,7 +253,7 @@ ToolRun render_in_pieces(const files::TempDir& dir, const std::string& options, 
   return run_tool(dir, dir.path(), "cardiolux-render", "--join -o " + out + joined);
 }
 
-TEST(RenderPieces, JoinedBandsAreTheOneRunPrintByteForByte) {
+TEST(RenderPieces, JoinedBandsAreTheOneRunPrint) {
   struct Case { const char* options; int count; };
   // 1100 rows are 5 bands of 256 rows or fewer, 9 of 128 when supersampled twice.
   const Case cases[] = {
@@ -267,7 +267,9 @@ TEST(RenderPieces, JoinedBandsAreTheOneRunPrintByteForByte) {
     ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", std::string("fra/7.fra -o whole.png ") + c.options).status, 0);
     const ToolRun r = render_in_pieces(dir, c.options, c.count, "joined.png");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(files::read(dir / "joined.png") == files::read(dir / "whole.png"));
+    const std::string joined = shown_picture(dir / "joined.png");
+    EXPECT_FALSE(joined.empty());
+    EXPECT_TRUE(joined == shown_picture(dir / "whole.png"));
   }
 }
 

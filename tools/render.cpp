@@ -47,7 +47,7 @@ const char* kUsage =
     "  --piece    only piece I of K of the print (bands of rows split by their estimated\n"
     "             cost), into -o PIECE: for many machines, then --join\n"
     "  --join     the PNG from all the pieces of one print, given in any order, their\n"
-    "             compressed rows copied: the same bytes as the print made in one run\n"
+    "             compressed rows copied: the same picture as the print made in one run\n"
     "examples:\n"
     "  cardiolux-render fra/7.fra --size 3840x2880 -o big.png\n"
     "  cardiolux-render fra/7.fra --size 65536x49152 -o huge.dzi\n"

@@ -141,6 +141,8 @@ timestamps_even() {
   ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 "$1" | grep . |
     awk '{ t[NR] = $1 } END { if (NR != 96) exit 1; for (i = 2; i <= NR; i++) { d = t[i] - t[i - 1] - 1 / 30; if (d > 1e-4 || d < -1e-4) exit 1 } }'
 }
+# Two PNGs that show the same picture, however each was compressed.
+same_picture() { [[ "$("$build/cardiolux_png_rows" "$1" | cut -d: -f2-)" == "$("$build/cardiolux_png_rows" "$2" | cut -d: -f2-)" ]]; }
 decodes_quietly() { [[ -z "$(ffmpeg -nostdin -v warning -i "$1" -f null - 2>&1)" ]]; }
 # looks_like MOVIE FRAME PNG: the decoded frame is the picture, but for the encoding's loss
 # (about 28 dB at this size; the frame next to it scores below 20).
@@ -164,7 +166,7 @@ for movie in mp4 ts; do
   check "the last line is the join's id" grep -Eq '^[0-9]+$' <(tail -1 $movie.out)
 done
 check "the print's join ended well" wait $print
-check "the print is the one-machine print byte for byte" cmp -s print.png print-one-machine.png
+check "the print is the one-machine print" same_picture print.png print-one-machine.png
 check "the print's pieces are gone" test ! -e print.png.pieces
 
 # The failed piece leaves the join cancelled, the print unwritten and the pieces in place.
@@ -182,6 +184,6 @@ for ((i = 0; i < 600; i++)); do
   sleep 0.2
 done
 check "a piece drawn again alone completes the join" test "$state" = COMPLETED
-check "that print is the one-machine print" cmp -s failing.png print-one-machine.png
+check "that print is the one-machine print" same_picture failing.png print-one-machine.png
 
 [[ $failures -eq 0 ]]

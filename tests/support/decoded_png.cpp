@@ -44,3 +44,13 @@ bool read_png(const std::string& path, DecodedPng& out) {
     out.rows.emplace_back(colours, colours + bytes);
   });
 }
+
+std::string shown_picture(const std::string& path) {
+  DecodedPng png;
+  if (!read_png(path, png)) return "";
+  std::string shown = std::to_string(png.width) + "x" + std::to_string(png.height) + " depth " +
+                      std::to_string(png.bit_depth) + " type " + std::to_string(png.color_type) + "\n";
+  for (const auto& [key, value] : png.text) shown += key + "=" + value + "\n";
+  for (const auto& row : png.rows) shown.append(row.begin(), row.end());
+  return shown;
+}

@@ -19,6 +19,11 @@ struct DecodedPng {
 
 bool read_png(const std::string& path, DecodedPng& out);
 
+// What a PNG shows, as one text: its size, kind, texts and colours row by row; "" when libpng
+// cannot read it. Two files show the same picture when these are equal, however each was
+// compressed (the deflate under the writer need not give the same bytes twice).
+std::string shown_picture(const std::string& path);
+
 // Decodes every row in turn, keeping none: `row(y, colours)` gets each one as read_png would
 // keep it (`bytes` long), and `out` gets everything else. False when libpng finds any fault, up to the end.
 bool stream_png(const std::string& path, DecodedPng& out,
