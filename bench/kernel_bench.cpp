@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernels.h"
+#include "processors.h"
 
 namespace {
 
@@ -56,10 +57,10 @@ void Arguments(benchmark::internal::Benchmark* b) {
       if (k > 0 || cycles == 0) b->Args({k, cycles});
 }
 
-const int kAllThreads = static_cast<int>(std::thread::hardware_concurrency());
+const int kAllThreads = usable_processors();
 
 BENCHMARK(InteriorColumn)->Apply(Arguments)->Threads(1)->UseRealTime();
-BENCHMARK(InteriorColumn)->Apply(Arguments)->Threads(kAllThreads > 0 ? kAllThreads : 1)->UseRealTime();
+BENCHMARK(InteriorColumn)->Apply(Arguments)->Threads(kAllThreads)->UseRealTime();
 
 }  // namespace
 

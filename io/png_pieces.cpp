@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "compression.h"
+#include "png_chunks.h"
 #include "safe_file.h"
 
 namespace png_io {

@@ -23,7 +23,6 @@
 
 namespace png_io {
 
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kPieceSignature[8] = {0x89, 'C', 'L', 'X', 'P', '\r', '\n', 0x1A};
 constexpr const char* kPieceHeader = "pcHD";
 constexpr const char* kPieceHead = "pcPN";
@@ -34,10 +33,6 @@ struct PieceHeader {
   int index, count, first_row, end_row, height;
 };
 std::vector<uint8_t> piece_header(const PieceHeader& h);
-
-// PNG's chunk layout, into `out`.
-void put32(std::vector<uint8_t>& out, uint32_t v);
-void put_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t size);
 
 // Joins the pieces, given in any order, into the PNG `out` (through a SafeFile). Refuses,
 // writing nothing, a piece that is missing, given twice, of another picture, damaged or no

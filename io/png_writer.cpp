@@ -9,7 +9,9 @@
 #endif
 
 #include "compression.h"
+#include "png_chunks.h"
 #include "png_pieces.h"
+#include "processors.h"
 
 namespace png_io {
 namespace {
@@ -43,30 +45,6 @@ uint8_t* pack_entries(const uint8_t* in, int width, uint8_t* out) {
 }
 
 }  // namespace
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-namespace {
-
-// What comes before a chunk's data: its length and type; and its check value after it.
-void put_chunk_head(std::vector<uint8_t>& out, const char* type, size_t size) {
-  put32(out, static_cast<uint32_t>(size));
-  out.insert(out.end(), type, type + 4);
-}
-
-uint32_t chunk_crc(const char* type, const uint8_t* data, size_t size) {
-  return compression::crc32(compression::crc32(0, reinterpret_cast<const uint8_t*>(type), 4), data, size);
-}
-
-}  // namespace
-
-void put_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t size) {
-  put_chunk_head(out, type, size);
-  out.insert(out.end(), data, data + size);
-  put32(out, chunk_crc(type, data, size));
-}
 
 struct Writer::Band {
   std::vector<uint8_t> input, output;  // rows as given; their zlib data
@@ -242,7 +220,7 @@ void Writer::submit(std::unique_ptr<Band> band) {
     return;
   }
   if (threads_.empty()) {
-    const int n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, kMaxThreads);
+    const int n = std::clamp(usable_processors() / 4, 1, kMaxThreads);
     for (int i = 0; i < n; ++i) threads_.emplace_back([this] { compress_bands(); });
   }
   {

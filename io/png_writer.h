@@ -33,7 +33,7 @@ using Palette = std::array<Rgb8, 16>;
 
 // Rows first_row .. end_row - 1 of a picture, written as a piece that a join puts together
 // with the others (png_pieces.h); first_row is at a band's edge of the whole picture.
-struct PieceLabel {
+struct PrintPieceLabel {
   std::string identity;  // of the picture, 1 to 255 bytes
   int index = 0, count = 0;
   int first_row = 0, end_row = 0;
@@ -52,7 +52,7 @@ class Writer {
   bool open_rgb(const std::string& path, int width, int height, const TextChunks& text,
                 std::string& error);
   // Before opening: the file is to be that piece of the picture, not the whole PNG.
-  void make_piece(const PieceLabel& piece) { piece_ = piece; }
+  void make_piece(const PrintPieceLabel& piece) { piece_ = piece; }
   // `count` whole rows: `width` palette entries (0 to 15) each, or width * 3 bytes of RGB.
   bool write_rows(const uint8_t* rows, int count, std::string& error);
   // The same for a band whose rows stand `stride` bytes apart, without copying it: the writer
@@ -86,7 +86,7 @@ class Writer {
   SafeFile file_;
   bool indexed_ = false;
   int width_ = 0, height_ = 0, rows_ = 0;
-  PieceLabel piece_;
+  PrintPieceLabel piece_;
   std::vector<std::vector<uint8_t>> spare_;  // storage of bands already filtered
   std::vector<std::vector<uint8_t>> spare_outputs_;  // of bands written, for the next bands' zlib data
   uint32_t adler_ = 1;             // of every filtered byte written so far

@@ -24,6 +24,10 @@ foreach(program ${cardiolux_programs})
   endif()")
 endforeach()
 
+# The cluster script, a program like the others.
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/slurm/cardiolux-slurm.sh DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME cardiolux-slurm)
+
 # The pyramids' viewer, which cardiolux-render copies beside every pyramid it makes.
 install(DIRECTORY ${CARDIOLUX_VIEWER_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/cardiolux/viewer)
 
@@ -59,7 +63,7 @@ function(cardiolux_man_page name)
   add_custom_target(cardiolux_man_${name} ALL DEPENDS ${page}.gz)
   install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
-foreach(name ${cardiolux_programs})
+foreach(name ${cardiolux_programs} cardiolux-slurm)
   cardiolux_man_page(${name})
 endforeach()
 
@@ -103,8 +107,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "deeper than doubles reach in high precision; cardiolux-movie makes a zoom\n"
        "movie from one saved view to another (MP4, Matroska, WebM, MPEG-TS or PNG\n"
        "frames); both split their work into pieces for many machines and join\n"
-       "them. cardiolux-replay runs the explorer from a key script without a\n"
-       "window, and cardiolux-bench times the renderer.")
+       "them, and cardiolux-slurm does so on a Slurm cluster. cardiolux-replay\n"
+       "runs the explorer from a key script without a window, and\n"
+       "cardiolux-bench times the renderer.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

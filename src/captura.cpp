@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "clave_vista.h"
 #include "razon.h"
 #include "retrying_calls.h"
 #include "screen_files.h"

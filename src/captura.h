@@ -5,9 +5,6 @@
 
 namespace captura {
 
-// The text key under which a capture stores the view: the twelve lines of a fractal file.
-constexpr const char* kClaveVista = "Cardiolux fractal";
-
 // Where captures go: a folder, created with its parents when missing at each capture, or ""
 // (the start-up value) for the working directory.
 void fijar_carpeta(const std::string& carpeta);

@@ -1,10 +1,9 @@
 // FRACTAL: start-up, the command loop, the second-key reader and the fractal selection.
 #include "fractal.h"
 
-#include <strings.h>
-
 #include <cstring>
 
+#include "fractal_conocido.h"
 #include "graficos.h"
 #include "mandel.h"
 #include "pc_keyboard.h"
@@ -83,8 +82,6 @@ int AtenderTecla(int c) {
 }
 
 }  // namespace
-
-bool fractal_conocido(const char* fractal) { return strcasecmp(fractal, "MANDELBROT") == 0; }
 
 int SeleccionarFractal(const char* fractal) {
   if (!fractal_conocido(fractal)) return 0;

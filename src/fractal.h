@@ -7,5 +7,3 @@ int fractal_main(void (*al_empezar)() = nullptr);
 
 void Archivo(int opc);
 int SeleccionarFractal(const char* fractal);
-// Whether SeleccionarFractal would take this name; changes nothing.
-bool fractal_conocido(const char* fractal);

@@ -13,6 +13,7 @@
 
 #include "backend.h"
 #include "captura.h"
+#include "clave_vista.h"
 #include "decoded_png.h"
 #include "explorer.h"
 #include "files.h"

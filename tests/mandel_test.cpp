@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "color_de_pasos.h"
 #include "explorer.h"
 #include "graficos.h"
 #include "headless.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dump.h"
+#include "state_dump.h"
 #include "explorer.h"
 #include "headless.h"
 #include "pointer.h"

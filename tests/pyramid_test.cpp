@@ -1,4 +1,4 @@
-// Deep Zoom pyramids of prints: every level put together from its tiles, the full size against
+// DZI pyramids of prints: every level put together from its tiles, the full size against
 // the plain print and each smaller level against the average of the one above; the same
 // tiles whatever the blocks the print is drawn in; what a failed or repeated run leaves.
 // CARDIOLUX_PYRAMID_SIZE=4096x3072 runs the comparison with the plain print at that size.
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "decoded_png.h"
-#include "deep_zoom.h"
+#include "dzi_layout.h"
 #include "files.h"
 #include "print_colours.h"
 #include "print_pyramid.h"
@@ -44,7 +44,7 @@ Picture plain_picture(const std::string& path) {
 // Each level put together from its tiles, checking that every tile is there with its size and
 // kind, that nothing else is, and that the overlapping pixels of neighbours agree.
 void read_pyramid(const fs::path& folder, int width, int height, bool indexed_top, std::vector<Picture>& levels) {
-  const deep_zoom::Layout layout(width, height);
+  const dzi::Layout layout(width, height);
   for (int level = 0; level <= layout.top_level(); ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     Picture p{layout.level_width(level), layout.level_height(level), {}};
@@ -55,13 +55,13 @@ void read_pyramid(const fs::path& folder, int width, int height, bool indexed_to
               columns * rows);
     for (int c = 0; c < columns; ++c)
       for (int r = 0; r < rows; ++r) {
-        const fs::path path = folder / deep_zoom::tile_name(level, c, r);
+        const fs::path path = folder / dzi::tile_name(level, c, r);
         DecodedPng tile;
         if (!read_png(path, tile)) {
           ADD_FAILURE() << "no tile " << path;
           continue;
         }
-        const deep_zoom::Span xs = deep_zoom::Layout::tile_span(c, p.width), ys = deep_zoom::Layout::tile_span(r, p.height);
+        const dzi::Span xs = dzi::Layout::tile_span(c, p.width), ys = dzi::Layout::tile_span(r, p.height);
         ASSERT_EQ(tile.width, static_cast<png_uint_32>(xs.end - xs.begin)) << path;
         ASSERT_EQ(tile.height, static_cast<png_uint_32>(ys.end - ys.begin)) << path;
         const bool indexed = indexed_top && level == layout.top_level();
@@ -154,11 +154,11 @@ TEST(Pyramid, BlocksOfAnySizeMakeTheSameTiles) {
   // Blocks of 254, 508 and 1016 pixels: edges inside tiles of every level, margins at the picture's edges.
   const PictureRequest request{-1.9, -1.05, 0.6, 1.1, 150, 1100, 700, 1, 1, generated_palette({10, 2, 40, 3, 63, 5})};
   std::map<std::string, std::string> first;
-  for (int halvings : {0, 1, 2, block_halvings(deep_zoom::Layout(1100, 700), 1)}) {
+  for (int halvings : {0, 1, 2, block_halvings(dzi::Layout(1100, 700), 1)}) {
     SCOPED_TRACE(halvings);
     files::TempDir dir;
     PictureBands bands(request);
-    const deep_zoom::Layout layout(request.width, request.height);
+    const dzi::Layout layout(request.width, request.height);
     {
       PyramidFiles files(dir / "p.dzi", layout, request.palette);
       print_pyramid(bands, files, halvings);
@@ -175,7 +175,7 @@ TEST(Pyramid, AnUnfinishedPyramidLeavesTheOneBeforeAsItWas) {
   files::TempDir dir;
   files::write(dir / "p.dzi", "old descriptor");
   files::write(dir / "p_files/0/0_0.png", "old tile");
-  const deep_zoom::Layout layout(640, 480);
+  const dzi::Layout layout(640, 480);
   {
     PyramidFiles files(dir / "p.dzi", layout, {});
     files.add_tile(0, 0, 0, 1, 1, false, std::vector<uint8_t>(3, 7));

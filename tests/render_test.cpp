@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "captura.h"
+#include "clave_vista.h"
 #include "decoded_png.h"
 #include "explorer.h"
 #include "files.h"

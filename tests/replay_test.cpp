@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "decoded_png.h"
-#include "dump.h"
+#include "state_dump.h"
 #include "files.h"
 #include "globales.h"
 #include "mandel.h"

@@ -22,7 +22,7 @@
 
 #include "decoded_png.h"
 #include "drawings.h"
-#include "dump.h"
+#include "state_dump.h"
 #include "explorer.h"
 #include "files.h"
 #include "headless.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dump.h"
+#include "state_dump.h"
 #include "explorer.h"
 #include "files.h"
 #include "full_disk.h"

@@ -9,10 +9,6 @@
 // formato_n the range and then the digit ("pal/%c.pal" and "pal/%d%c.pal").
 std::string con_slot(const char* formato_0, const char* formato_n, int rango, char c);
 
-// The slot file opened for reading, or -1 when it cannot be opened or is not a regular file:
-// a directory, FIFO or device is refused at once, without waiting on it.
-int abrir_slot(const std::string& nombre);
-
 // Replaces the slot with `contenido` all at once, creating its directory when missing.
 // False on any failure, with its errno in `causa`; the slot that was there is then left as
 // it was.

@@ -1,6 +1,7 @@
 // The fractal slots: load, save and the fractal slot range.
 #include <cstdio>
 
+#include "abrir_slot.h"
 #include "fractal.h"
 #include "graficos.h"
 #include "slots.h"

@@ -1,4 +1,5 @@
 // The palette slots: load, save and the palette slot range.
+#include "abrir_slot.h"
 #include "graficos.h"
 #include "slots.h"
 

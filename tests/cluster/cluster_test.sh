@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # The batch tools on a real Slurm cluster of one node, started in a private temporary folder
 # (its own munge key and socket, free ports, no accounting) and stopped by its processes' ids:
-# movies and a print in pieces through scripts/slurm.sh, checked against one machine's run.
+# movies and a print in pieces through cardiolux-slurm, checked against one machine's run.
 # Prints "ok - ..." / "not ok - ..." lines; exits 77 (skipped) where no cluster can start.
 set -uo pipefail
 build=$(cd "${1:?usage: cluster_test.sh BUILD_DIR}" && pwd)
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 export CARDIOLUX_BIN=$build
 
 skip() {
@@ -117,7 +116,7 @@ printf 'MANDELBROT\r\nx1=-2.5\r\ny1=-1.2\r\nx2=0.7\r\ny2=1.2\r\n%slm=64\r\n' "$w
 printf 'MANDELBROT\r\nx1=-0.75\r\ny1=0.05\r\nx2=-0.7\r\ny2=0.0875\r\na1=50\r\np1=1\r\na2=5\r\np2=4\r\na3=20\r\np3=0\r\nlm=300\r\n' >to.fra
 printf 'MANDELBROT\r\nx1=-0.75\r\ny1=0.05\r\nx2=-0.7\r\ny2=0.0875\r\n%slm=300\r\n' "$waves" >to-in-from-colours.fra
 printf 'MANDELBROT\r\nx1=-1.8\r\ny1=-0.2\r\nx2=0.5\r\ny2=1.2\r\n%slm=400\r\n' "$waves" >print.fra
-slurm="$source_dir/scripts/slurm.sh"
+slurm="$build/cardiolux-slurm"
 size=160x120
 
 # Everything submitted at once; each waits for its own join.

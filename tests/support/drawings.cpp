@@ -8,6 +8,7 @@
 #include "kernels.h"
 #include "key_buffer.h"
 #include "model.h"
+#include "processors.h"
 
 namespace drawings {
 
@@ -36,7 +37,7 @@ std::vector<std::string> kernel_names() {
   return names;
 }
 
-int hardware_threads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+int hardware_threads() { return usable_processors(); }
 
 void restore_renderer() {
   mandel_set_threads(0);

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "processors.h"
+
 namespace {
 
 using deep::BigFloat;
@@ -57,7 +59,7 @@ std::vector<int> brute_force_steps(const deep::View& v, int width, int height, i
             steps_at(at_pixel(v.x1, v.x2, k, width, false, bits), cy, limit, bits);
     }
   };
-  const int threads = std::max(1, std::min<int>(height, static_cast<int>(std::thread::hardware_concurrency())));
+  const int threads = std::max(1, std::min(height, usable_processors()));
   std::vector<std::thread> pool;
   for (int t = 1; t < threads; ++t) pool.emplace_back(work);
   work();

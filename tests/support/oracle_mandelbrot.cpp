@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "color_de_pasos.h"
 #include "globales.h"
 #include "graficos.h"
 #include "mandel.h"
