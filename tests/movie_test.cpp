@@ -21,8 +21,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "batch_tool.h"
 #include "decoded_png.h"
 #include "files.h"
+#include "frame_path.h"
 #include "model.h"
 #include "ondas_color.h"
 #include "same_bits.h"
@@ -252,6 +254,103 @@ TEST(MoviePath, AViewIsResolvedWhenDoublesTellItsPixelsApart) {
   for (const Case& c : cases)
     EXPECT_EQ(zoom_path::resolvable(c.view, c.width, c.height), c.resolved)
         << c.view.x1 << " " << c.view.x2 << " at " << c.width << "x" << c.height;
+}
+
+// An end as a movie reads it: in doubles, or (`deep`) its edges' digits in high precision.
+InputView end_view(const char* x1, const char* y1, const char* x2, const char* y2, bool deep, int limit) {
+  InputView in;
+  std::snprintf(in.v.nombre, sizeof in.v.nombre, "MANDELBROT");
+  in.v.limite = limit;
+  auto d = std::make_shared<deep::View>();
+  EXPECT_TRUE(deep::parse_decimal(x1, d->x1) && deep::parse_decimal(y1, d->y1) &&
+              deep::parse_decimal(x2, d->x2) && deep::parse_decimal(y2, d->y2));
+  in.v.x1 = d->x1.to_double(), in.v.y1 = d->y1.to_double();
+  in.v.x2 = d->x2.to_double(), in.v.y2 = d->y2.to_double();
+  if (deep) in.deep = d;
+  return in;
+}
+
+bool same_deep_view(const deep::View& a, const deep::View& b) {
+  return mpfr_equal_p(a.x1.get(), b.x1.get()) && mpfr_equal_p(a.y1.get(), b.y1.get()) &&
+         mpfr_equal_p(a.x2.get(), b.x2.get()) && mpfr_equal_p(a.y2.get(), b.y2.get());
+}
+
+TEST(MovieFrames, DoublesWhileTheyTellThePixelsApartPerturbationAfterAndTheEndsAsGiven) {
+  // Around c = -0.7436438870371587 + 0.1318259042053120i, 64 x 48 pixels, 12 frames: a frame
+  // 1e-14 wide is the last whose pixels doubles tell apart.
+  const auto wide = [](bool deep) { return end_view("-2.5", "-1.2", "0.7", "1.2", deep, 64); };
+  const auto mid = [](bool deep) {
+    return end_view("-0.7436438870371587", "0.13182590420531197", "-0.7436438870371586", "0.13182590420531205",
+                    deep, 500);
+  };
+  const auto deepest = [](bool deep) {
+    return end_view("-0.74364388703715870475219150611477", "0.13182590420531197049313205638513",
+                    "-0.74364388703715870475219150611476", "0.13182590420531197049313205638514", deep, 2000);
+  };
+  struct Case {
+    const char* name;
+    InputView from, to;
+    const char* drawn;  // a letter a frame: d in doubles, p by perturbation
+  };
+  const Case cases[] = {
+      {"between views the explorer reads", wide(false), end_view("-0.75", "0.05", "-0.7", "0.0875", false, 300),
+       "dddddddddddd"},
+      {"into a deep view", wide(false), deepest(true), "dddddppppppp"},
+      {"out of it", deepest(true), wide(false), "pppppppddddd"},
+      {"an end read deep is drawn deep", wide(true), mid(false), "pdddddddddpd"},
+      {"between deep views", mid(true), deepest(true), "pppppppppppp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o;
+    o.from = "from.fra", o.to = "to.fra";
+    o.frames = 12, o.width = 64, o.height = 48;
+    const FramePath path(o, c.from, c.to);
+    std::string drawn;
+    for (long i = 0; i < o.frames; ++i) drawn += path.at(i).deep ? 'p' : 'd';
+    EXPECT_EQ(drawn, c.drawn);
+    // The ends are the views given, as they were read.
+    for (const auto& [frame, end] : {std::make_pair(0L, &c.from), std::make_pair(o.frames - 1, &c.to)}) {
+      const FrameView f = path.at(frame);
+      EXPECT_EQ(f.view.limit, end->v.limite) << frame;
+      if (end->deep) {
+        ASSERT_TRUE(f.deep) << frame;
+        EXPECT_TRUE(same_deep_view(*f.deep, *end->deep)) << frame;
+      } else {
+        EXPECT_TRUE(same_bits(f.view.x1, end->v.x1) && same_bits(f.view.y1, end->v.y1) &&
+                    same_bits(f.view.x2, end->v.x2) && same_bits(f.view.y2, end->v.y2))
+            << frame;
+      }
+    }
+  }
+}
+
+TEST(MovieFrames, APathWithNothingToZoomOrAnEndTooSmallForDoublesIsRefused) {
+  struct Case {
+    const char* name;
+    InputView from, to;
+  };
+  const InputView wide = end_view("-2.5", "-1.2", "0.7", "1.2", false, 64);
+  const Case cases[] = {
+      {"the same view twice", wide, wide},
+      {"the same view, once deep", end_view("-2.5", "-1.25", "0.75", "1.25", false, 64),
+       end_view("-2.5", "-1.25", "0.75", "1.25", true, 64)},
+      {"an end doubles cannot draw at the size", wide,
+       end_view("-0.74364388703715870", "0.13182590420531197", "-0.74364388703715869", "0.13182590420531198",
+                false, 64)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o;
+    o.from = "from.fra", o.to = "to.fra";
+    o.frames = 12, o.width = 64, o.height = 48;
+    try {
+      const FramePath path(o, c.from, c.to);
+      ADD_FAILURE() << "not refused";
+    } catch (const batch_tool::Ending& e) {
+      EXPECT_EQ(e.status, batch_tool::kFailed) << e.text;
+    }
+  }
 }
 
 TEST(Movie, TheFirstAndLastFramesAreTheRenderersPicturesOfBothViews) {
