@@ -26,8 +26,14 @@ struct ScriptKey {
 };
 
 // Parses "Z Up Enter Space@100 F6 PrintScreen Click:320,240 WheelDown:10,20 ..."; on failure
-// returns false and says why.
+// returns false and says why, quoting at most the first 80 characters of the bad token. A
+// token is a pointer token only when it starts with one of the five pointer names and a colon;
+// every other printable character, ':' and '#' among them, is a key.
 bool parse_script(const std::string& text, std::vector<ScriptKey>& keys, std::string& error);
+
+// A keys file's text without its comment lines: those whose first character other than a
+// space or a tab is '#'.
+std::string without_comment_lines(const std::string& text);
 
 // Starts a fresh run: the script, the virtual clock at `start_seconds`, an empty key buffer.
 void start(std::vector<ScriptKey> keys, long start_seconds = 1000000);

@@ -67,22 +67,33 @@ bool parse_key(const std::string& token, ScriptKey& key) {
   return true;
 }
 
-// "KIND:X,Y" in picture coordinates, X and Y whole numbers.
+struct PointerName {
+  const char* name;
+  pointer::Kind kind;
+};
+constexpr PointerName kPointerNames[] = {{"Click", pointer::Kind::click},
+                                         {"DoubleClick", pointer::Kind::double_click},
+                                         {"RightClick", pointer::Kind::right_click},
+                                         {"WheelUp", pointer::Kind::wheel_up},
+                                         {"WheelDown", pointer::Kind::wheel_down}};
+
+// The pointer action a token names before its colon ("Click:3,4"), or null: only those five
+// names make a pointer token, so ':' and "a:b" are keys (or unknown ones).
+const PointerName* pointer_name(const std::string& token) {
+  const auto colon = token.find(':');
+  if (colon == std::string::npos) return nullptr;
+  const std::string name = token.substr(0, colon);
+  for (const PointerName& n : kPointerNames)
+    if (strcasecmp(n.name, name.c_str()) == 0) return &n;
+  return nullptr;
+}
+
+// "KIND:X,Y" in picture coordinates, X and Y whole numbers, KIND one of kPointerNames.
 bool parse_pointer(const std::string& token, ScriptKey& key) {
-  struct Name { const char* name; pointer::Kind kind; };
-  static const Name kNames[] = {{"Click", pointer::Kind::click},
-                                {"DoubleClick", pointer::Kind::double_click},
-                                {"RightClick", pointer::Kind::right_click},
-                                {"WheelUp", pointer::Kind::wheel_up},
-                                {"WheelDown", pointer::Kind::wheel_down}};
+  const PointerName* found = pointer_name(token);
   const auto colon = token.find(':');
   const auto comma = token.find(',', colon);
-  if (colon == std::string::npos || comma == std::string::npos) return false;
-  const std::string name = token.substr(0, colon);
-  const Name* found = nullptr;
-  for (const Name& n : kNames)
-    if (strcasecmp(n.name, name.c_str()) == 0) found = &n;
-  if (!found) return false;
+  if (!found || comma == std::string::npos) return false;
   auto number = [](const std::string& text, int& out) {
     // An optional minus, then digits only: no plus sign, no spaces, no hexadecimal.
     const size_t digits = text.size() - (text.empty() || text[0] != '-' ? 0 : 1);
@@ -98,6 +109,14 @@ bool parse_pointer(const std::string& token, ScriptKey& key) {
   key.pointer.kind = found->kind;
   return number(token.substr(colon + 1, comma - colon - 1), key.pointer.x) &&
          number(token.substr(comma + 1), key.pointer.y);
+}
+
+// A token as an error message quotes it: its first 80 characters at most.
+std::string quoted(const std::string& token) {
+  constexpr size_t kShown = 80;
+  return "'" + (token.size() > kShown ? token.substr(0, kShown) + "...' (" + std::to_string(token.size()) +
+                                            " characters)"
+                                      : token + "'");
 }
 
 // The run ends here: whoever watches sees the state before the program's exit clean-up.
@@ -139,29 +158,41 @@ bool parse_script(const std::string& text, std::vector<ScriptKey>& keys, std::st
       char* end = nullptr;
       at = std::strtol(count.c_str(), &end, 10);
       if (*end != '\0' || at < 1 || at > kMaxPollCount) {
-        error = "bad poll count in key token '" + token + "'";
+        error = "bad poll count in key token " + quoted(token);
         return false;
       }
       name = token.substr(0, at_sign);
     }
     ScriptKey key;
-    if (name.find(':') != std::string::npos) {
+    if (pointer_name(name)) {
       if (!parse_pointer(name, key)) {
-        error = "bad pointer token '" + token + "'";
+        error = "bad pointer token " + quoted(token);
         return false;
       }
       if (at != 0) {
-        error = "a pointer token is given at the next wait, not at a poll: '" + token + "'";
+        error = "a pointer token is given at the next wait, not at a poll: " + quoted(token);
         return false;
       }
     } else if (!parse_key(name, key)) {
-      error = "unknown key token '" + token + "'";
+      error = "unknown key token " + quoted(token);
       return false;
     }
     key.at_poll = at;
     keys.push_back(key);
   }
   return true;
+}
+
+std::string without_comment_lines(const std::string& text) {
+  std::string kept;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos && line[first] == '#') continue;
+    kept += line;
+    kept += '\n';
+  }
+  return kept;
 }
 
 void start(std::vector<ScriptKey> keys, long start_seconds) {

@@ -75,6 +75,19 @@ TEST(Pointer, ScriptTokensAreParsedOrRefused) {
   for (const char* bad : {"Click:1", "Click:1,", "Click:,1", "Click:1,2,3", "Click:a,1", "Tap:1,1",
                           "Click:1,2@5", "Click:100001,0", "Click:0,-100001", "Click: 1,2", "Click:1,+2"})
     EXPECT_FALSE(headless::parse_script(bad, keys, error)) << bad;
+  // Only the five names make a pointer token: ':' is a key like any printable character.
+  ASSERT_TRUE(headless::parse_script(": :@3 #", keys, error)) << error;
+  ASSERT_EQ(keys.size(), 3u);
+  for (const auto& k : keys) EXPECT_FALSE(k.is_pointer);
+  EXPECT_EQ(keys[0].code, ':');
+  EXPECT_EQ(keys[1].at_poll, 3);
+  EXPECT_EQ(keys[2].code, '#');
+  EXPECT_FALSE(headless::parse_script("Tap:1,1", keys, error));
+  EXPECT_NE(error.find("unknown key token 'Tap:1,1'"), std::string::npos) << error;
+  // A bad token of any length is quoted by its first 80 characters.
+  EXPECT_FALSE(headless::parse_script(std::string(1 << 24, 'x'), keys, error));
+  EXPECT_LT(error.size(), 160u);
+  EXPECT_NE(error.find("'" + std::string(80, 'x') + "...'"), std::string::npos) << error;
 }
 
 // Each pointer script against the key script that must leave the same state and picture.

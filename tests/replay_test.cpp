@@ -206,6 +206,8 @@ TEST(Replay, AKeysFileIsAFileOrAPipeUpToItsBound) {
   TempDir tmp;
   files::write(tmp / "big.keys", std::string((16u << 20) + 1, ' '));
   files::write(tmp / "z.keys", "Z");
+  // Comment lines as the scenarios have them; '#' inside a line is a key.
+  files::write(tmp / "comments.keys", "# shows the grid\n  \t# an indented comment\nZ\n#\n");
   ASSERT_EQ(::mkfifo((tmp / "fifo.keys").c_str(), 0666), 0);
   struct Case {
     const char* what;
@@ -220,6 +222,7 @@ TEST(Replay, AKeysFileIsAFileOrAPipeUpToItsBound) {
       {"the standard input past the bound", "--keys-file - < big.keys", 2, "-: it is larger than 16 MiB"},
       {"the standard input", "--keys-file - < z.keys", 0, ""},
       {"a FIFO", "--keys-file fifo.keys", 0, ""},
+      {"a file with comment lines", "--keys-file comments.keys", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

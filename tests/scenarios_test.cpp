@@ -66,24 +66,20 @@ struct Script {
   std::string keys;         // the tokens, one space apart
 };
 
-// Lines starting with '#' are comments.
+// The keys as the replay driver reads a keys file; the first comment line describes it.
 Script read_script(const fs::path& path) {
   Script s;
-  std::istringstream in(files::read(path));
-  std::string line;
-  while (std::getline(in, line)) {
+  const std::string text = files::read(path);
+  std::istringstream in(text);
+  for (std::string line; s.description.empty() && std::getline(in, line);) {
     const auto start = line.find_first_not_of(" \t\r");
-    if (start == std::string::npos) continue;
-    if (line[start] == '#') {
-      const auto text = line.find_first_not_of("# \t", start);
-      if (s.description.empty() && text != std::string::npos)
-        s.description = line.substr(text, line.find_last_not_of(" \t\r") + 1 - text);
-      continue;
-    }
-    std::istringstream tokens(line);
-    std::string token;
-    while (tokens >> token) s.keys += (s.keys.empty() ? "" : " ") + token;
+    if (start == std::string::npos || line[start] != '#') continue;
+    const auto words = line.find_first_not_of("# \t", start);
+    if (words != std::string::npos)
+      s.description = line.substr(words, line.find_last_not_of(" \t\r") + 1 - words);
   }
+  std::istringstream tokens(headless::without_comment_lines(text));
+  for (std::string token; tokens >> token;) s.keys += (s.keys.empty() ? "" : " ") + token;
   return s;
 }
 

@@ -39,7 +39,8 @@ const char* const kUsage =
     "                    outside it is the bars around the picture) and give the\n"
     "                    keys the window gives for them, at the next wait\n"
     "  --keys-file FILE  read the script from FILE (a file or a pipe, - for the\n"
-    "                    standard input; at most 16 MiB)\n"
+    "                    standard input; at most 16 MiB); a line whose first\n"
+    "                    character other than a space is # is a comment\n"
     "  --dir DIR         run in DIR (where the pal/ and fra/ slot files live)\n"
     "  --png FILE        the screen as a 640x480 PNG of its 16 colours, as shown\n"
     "  --pgm FILE        the palette entry of each pixel as a PGM (maxval 15)\n"
@@ -140,7 +141,10 @@ int main(int argc, char** argv) {
   if (have_keys && have_keys_file) return usage_error("give --keys or --keys-file, not both");
   std::string error;
 
-  if (have_keys_file && !read_keys_file(keys_file, script, error)) return usage_error(error);
+  if (have_keys_file) {
+    if (!read_keys_file(keys_file, script, error)) return usage_error(error);
+    script = headless::without_comment_lines(script);
+  }
   const std::string outputs[] = {png, pgm, json};
   int to_stdout = 0;
   for (const std::string& out : outputs) {
