@@ -48,9 +48,14 @@ esac
 command -v sbatch >/dev/null || { echo "cardiolux-slurm: sbatch is not on PATH" >&2; exit 1; }
 out_dir=$(cd "$(dirname "$out")" && pwd) || { echo "cardiolux-slurm: no folder for '$out'" >&2; exit 2; }
 out="$out_dir/$(basename "$out")"
-# Slurm reads the scripts' #SBATCH lines word by word.
+# Slurm reads the scripts' #SBATCH lines itself, without a shell: word by word, taking quotes
+# and backslashes as its own and % as a file name pattern. Everything else ($, backquotes, ;)
+# stands as it is there, and is quoted for the shell (printf %q) in the scripts' commands.
 for name in "$out" "$PWD"; do
-  [[ "$name" != *[[:space:]]* ]] || { echo "cardiolux-slurm: no spaces in '$name'" >&2; exit 2; }
+  if [[ "$name" == *[[:space:]\'\"\\%]* ]]; then
+    echo "cardiolux-slurm: '$name' is no plain path for Slurm: no spaces, quotes, backslashes or %" >&2
+    exit 2
+  fi
 done
 pieces="$out.pieces"
 mkdir -p "$pieces"
@@ -65,7 +70,7 @@ cat >"$pieces/piece.sh" <<SCRIPT
 #SBATCH --output=$pieces/piece-%a.log
 set -eu
 i=\$SLURM_ARRAY_TASK_ID
-exec $run$arguments --piece "\$i/$count" -o "$pieces/piece-\$i$extension"
+exec $run$arguments --piece "\$i/$count" -o $(printf '%q' "$pieces")/piece-\$i$extension
 SCRIPT
 names=$(for ((i = 1; i <= count; i++)); do printf ' %q' "$pieces/piece-$i$extension"; done)
 cat >"$pieces/join.sh" <<SCRIPT
