@@ -7,6 +7,7 @@
 
 #include "compression.h"
 #include "png_chunks.h"
+#include "retrying_calls.h"
 #include "safe_file.h"
 
 namespace png_io {
@@ -142,6 +143,11 @@ bool join_pieces(const std::string& out, const std::vector<std::string>& paths, 
   bool ok = write(head.data(), head.size());
   uint32_t adler = 1;
   for (const Piece& piece : pieces) {
+    if (retrying::giving_up()) {
+      error = out + ": the join was stopped";
+      file.abandon();
+      return false;
+    }
     File f(std::fopen(piece.path.c_str(), "rb"));
     Piece again;
     bool ended = false;

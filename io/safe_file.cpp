@@ -184,6 +184,11 @@ bool SafeFile::commit(std::string& error) {
   fd_ = -1;
   if (ok && !closed) ok = false;
   else if (!ok) errno = code;
+  // A program stopping on a signal keeps the file that was there: the last moment to look.
+  if (ok && !temp_path_.empty() && retrying::giving_up()) {
+    errno = EINTR;
+    ok = false;
+  }
   if (ok && !temp_path_.empty() && retrying::rename(temp_path_.c_str(), final_path_.c_str()) != 0)
     ok = false;
   if (!ok) {

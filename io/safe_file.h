@@ -9,7 +9,8 @@
 // - A destination that exists and is no regular file (a device, a FIFO) is written directly,
 //   never replaced; "-" is the standard output. It is opened without waiting: a FIFO that
 //   nobody reads is refused at once (ENXIO); once open, writes wait for the reader as usual.
-// - Every call is retried when a signal interrupts it.
+// - Every call is retried when a signal interrupts it. Once the program is stopping
+//   (retrying::giving_up), a commit fails just before its rename: the file that was there stays.
 // - A file that the commit syncs goes out to the disk while it is written, so that the sync
 //   waits only for its last bytes.
 // - A failure says which file and why ("out.png: No space left on device") and keeps the

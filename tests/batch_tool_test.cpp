@@ -130,7 +130,9 @@ TEST(BatchTool, RunGivesTheStatusTheWorkEndedWith) {
   EXPECT_EQ(batch_tool::run("tool", [] { batch_tool::end_with_text(""); }), 0);
 }
 
-TEST(BatchTool, AStoppingSignalGivesItsStatusHoweverTheWorkThenEnds) {
+// A signal gives its status to a run it ended early, whatever the reason the work gives;
+// a run whose work went on to its end (the signal came after its last commit) ended well.
+TEST(BatchTool, AStoppingSignalGivesItsStatusToARunItEndedEarly) {
   struct Case {
     int signal;
     void (*then)();  // what the work does after the signal
@@ -150,7 +152,7 @@ TEST(BatchTool, AStoppingSignalGivesItsStatusHoweverTheWorkThenEnds) {
       c.then();
       went_on = true;
     });
-    EXPECT_EQ(status, 128 + c.signal);
+    EXPECT_EQ(status, c.goes_on ? 0 : 128 + c.signal);
     EXPECT_EQ(went_on, c.goes_on);
   }
   EXPECT_EQ(batch_tool::run("tool", [] { batch_tool::stop_if_asked(); }), 0) << "a run of its own";

@@ -5,15 +5,12 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "decoded_png.h"
 #include "files.h"
 #include "tool_run.h"
-
-#include <sys/wait.h>
 
 #ifndef CARDIOLUX_BINARY_DIR
 #define CARDIOLUX_BINARY_DIR ""
@@ -72,13 +69,10 @@ TEST(SlurmScript, NamesTheShellWouldRunAreNamesAndThoseSlurmWouldReadOtherwiseAr
     const std::string calls = dir / "calls.txt";
     const std::string env = "PATH=" + quoted(bin.string()) + ":\"$PATH\" SBATCH_CALLS=" + quoted(calls) +
                             " CARDIOLUX_BIN=" + quoted(CARDIOLUX_BINARY_DIR);
-    const std::string command = "cd " + quoted(work.string()) + " && " + env + " " +
-                                quoted(std::string(CARDIOLUX_BINARY_DIR) + "/cardiolux-slurm") + " print 2 " +
-                                quoted(c.out) + " -- view.fra --size 16x600 >" + quoted(dir / "out.txt") +
-                                " 2>" + quoted(dir / "err.txt");
-    const int raw = std::system(command.c_str());
-    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const std::string err = files::read(dir / "err.txt");
+    const ToolRun r =
+        run_tool(dir, work.string(), "cardiolux-slurm", "print 2 " + quoted(c.out) + " -- view.fra --size 16x600", env);
+    const int status = r.status;
+    const std::string& err = r.err;
     bool pwned = false;
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
       pwned = pwned || e.path().filename() == "pwned";

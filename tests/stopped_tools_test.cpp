@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@
 #include "png_reader.h"
 #include "running_tool.h"
 #include "tool_run.h"
+
+#ifndef CARDIOLUX_BINARY_DIR
+#define CARDIOLUX_BINARY_DIR ""
+#endif
 
 namespace {
 
@@ -120,6 +125,70 @@ TEST(StoppedTools, AToolWaitingOnAPipeNobodyDrainsStopsToo) {
       ::close(reader);
       EXPECT_TRUE(fs::is_fifo(pipe));
     }
+}
+
+// Every file under `folder` by relative path, with its bytes.
+std::map<std::string, std::string> contents_under(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = files::read(e.path());
+  return files;
+}
+
+// The environment that preloads the stand-in of tests/support/signal_at_sync.cpp.
+std::string signal_at(const char* event, const std::string& name) {
+  // ASan wants its runtime first among the preloaded libraries; this one needs none of it.
+  return std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=") +
+         quoted(std::string(CARDIOLUX_BINARY_DIR) + "/libcardiolux_signal_at_sync.so") + " " + event + "=" +
+         quoted(name);
+}
+
+TEST(StoppedTools, ASignalJustBeforeACommitLeavesTheEarlierOutputAsItWas) {
+  struct Case {
+    const char* what;
+    const char* tool;
+    std::string args;
+    const char* output;  // synced last before its commit; what must stay as it was
+  };
+  const Case cases[] = {
+      {"a print", "cardiolux-render", "from.fra --size 64x48 -o out.png", "out.png"},
+      {"a piece", "cardiolux-render", "from.fra --size 64x600 --piece 2/2 -o out.piece", "out.piece"},
+      {"a print's join", "cardiolux-render", "--join -o out.png a.piece b.piece", "out.png"},
+      {"a pyramid", "cardiolux-render", "from.fra --size 500x400 -o p.dzi", "p.html"},
+      {"a movie", "cardiolux-movie", "from.fra to.fra --frames 3 --size 64x48 -o out.mp4", "out.mp4"},
+      {"a movie's join", "cardiolux-movie", "--join -o out.mp4 a.mp4 b.mp4", "out.mp4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files::TempDir dir, logs;
+    write_views(dir);
+    for (const char* piece : {"1/2 -o a", "2/2 -o b"}) {
+      ASSERT_EQ(run_tool(logs, dir.path(), "cardiolux-render", std::string("from.fra --size 64x600 --piece ") + piece + ".piece").status, 0);
+      ASSERT_EQ(run_tool(logs, dir.path(), "cardiolux-movie",
+                         std::string("from.fra to.fra --frames 4 --size 64x48 --piece ") + piece + ".mp4").status, 0);
+    }
+    // The earlier output: a file of that name, or a whole earlier pyramid.
+    if (std::string(c.output) == "p.html")
+      ASSERT_EQ(run_tool(logs, dir.path(), "cardiolux-render", "from.fra --size 300x200 -o p.dzi").status, 0);
+    else
+      files::write(dir / c.output, "earlier");
+    const auto before = contents_under(dir.path());
+    const ToolRun r = run_tool(logs, dir.path(), c.tool, c.args, signal_at("CARDIOLUX_TEST_SIGNAL_AT_SYNC", c.output));
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_TRUE(contents_under(dir.path()) == before) << "the earlier output stays, and nothing is left beside it";
+  }
+}
+
+TEST(StoppedTools, ASignalJustAfterTheCommitLetsTheToolEndAsItWould) {
+  files::TempDir dir, logs;
+  write_views(dir);
+  files::write(dir / "out.png", "earlier");
+  const ToolRun r = run_tool(logs, dir.path(), "cardiolux-render", "from.fra --size 64x48 -o out.png",
+                             signal_at("CARDIOLUX_TEST_SIGNAL_AFTER_RENAME", "out.png"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  png_io::Summary s;
+  std::string error;
+  EXPECT_TRUE(png_io::read_file_summary(dir / "out.png", true, s, error) && s.whole && s.width == 64) << error;
 }
 
 ino_t inode(const std::string& path) {

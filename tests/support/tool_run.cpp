@@ -15,9 +15,9 @@ std::string quoted(const std::string& s) {
 }
 
 ToolRun run_tool(const files::TempDir& tmp, const std::string& cwd, const std::string& tool,
-                 const std::string& args) {
+                 const std::string& args, const std::string& env) {
   const std::string out = tmp / "stdout.txt", err = tmp / "stderr.txt";
-  const std::string command = "cd " + quoted(cwd) + " && " +
+  const std::string command = "cd " + quoted(cwd) + " && " + (env.empty() ? "" : env + " ") +
                               quoted(std::string(CARDIOLUX_BINARY_DIR) + "/" + tool) + " " + args +
                               " >" + quoted(out) + " 2>" + quoted(err);
   ToolRun run;

@@ -13,7 +13,7 @@ struct ToolRun {
 // Quotes a word for the shell.
 std::string quoted(const std::string& s);
 
-// Runs build/`tool` from `cwd` with the given (already quoted) arguments; its output goes
-// through files in `tmp`.
+// Runs build/`tool` from `cwd` with the given (already quoted) arguments, and `env` (already
+// quoted NAME=VALUE words) in its environment; its output goes through files in `tmp`.
 ToolRun run_tool(const files::TempDir& tmp, const std::string& cwd, const std::string& tool,
-                 const std::string& args);
+                 const std::string& args, const std::string& env = "");

@@ -112,6 +112,7 @@ void stop_if_asked() {
 int run(const char* name, const std::function<void()>& work) {
   int status = 0;
   std::string text;
+  bool ended_early = false;
   g_stop_signal = 0;
   {
     const StopSignalsCaught caught;
@@ -120,9 +121,10 @@ int run(const char* name, const std::function<void()>& work) {
     } catch (const Ending& e) {
       status = e.status;
       text = e.text;
+      ended_early = e.status != 0;
     }
   }
-  if (const int n = g_stop_signal) {
+  if (const int n = g_stop_signal; n && ended_early) {
     status = 128 + n;
     text = std::string("stopped by ") + ::strsignal(n);
   }

@@ -28,8 +28,11 @@ int stop_signal();
 void stop_if_asked();
 
 // Runs the tool's work and returns its exit status: 0 when it ran to its end, else the
-// status it ended with, 128 + N whenever signal N asked it to stop (whatever it then did).
-// The stopping signals are caught while the work runs.
+// status it ended with, 128 + N when it ended early after signal N asked it to stop. Every
+// output is committed only while no such signal has come (the writers look just before each
+// rename), so a stopped run leaves the earlier outputs as they were; a signal that comes
+// after the last commit lets the run end as it would have. The stopping signals are caught
+// while the work runs.
 int run(const char* name, const std::function<void()>& work);
 
 }  // namespace batch_tool

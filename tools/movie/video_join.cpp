@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "batch_tool.h"
 #include "muxer_file.h"
 #include "video_writer.h"
 
@@ -135,6 +136,7 @@ bool join_movie(const std::string& out, const std::vector<std::string>& paths, s
   std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
   if (!packet) return refuse(error, out + ": out of memory");
   for (Input& in : list) {
+    batch_tool::stop_if_asked();
     const long frames = in.label.last - in.label.first + 1;
     long done = 0;
     int64_t previous = AV_NOPTS_VALUE;

@@ -50,10 +50,19 @@ PyramidFiles::PyramidFiles(const std::string& dzi_path, const dzi::Layout& layou
   page_path_ = stem + ".html";
   files_path_ = stem + "_files";
   base_name_ = stem.substr(stem.rfind('/') + 1);
+  // A NAME_files that is a link (its tiles moved to another disk) is followed: the tiles are
+  // replaced where it points, beside which they are written first.
+  tiles_path_ = files_path_;
   struct stat st;
-  if (::stat(files_path_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+  if (::lstat(files_path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    tiles_path_ = fs::canonical(files_path_, ec).string();
+    if (ec) refuse(kFailed, files_path_ + ": a link to nowhere, and the tiles need a folder");
+  }
+  if (::stat(tiles_path_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
     refuse(kFailed, files_path_ + ": there is a file of that name, and the tiles need a folder");
-  temp_path_ = fresh_folder(files_path_, base_name_ + "_files", "tmp");
+  temp_path_ = fresh_folder(tiles_path_, base_name_ + "_files", "tmp");
+  pages_path_ = fresh_folder(dzi_path_, base_name_ + ".dzi", "tmp");
   for (int level = 0; level <= layout.top_level(); ++level)
     if (::mkdir((temp_path_ + "/" + std::to_string(level)).c_str(), 0777) != 0) refuse(kFailed, io_error(temp_path_));
   const int n = std::clamp(usable_processors() / 2, 1, kMaxThreads);
@@ -64,6 +73,7 @@ PyramidFiles::~PyramidFiles() {
   stop_threads();
   std::error_code ignored;
   if (!committed_) fs::remove_all(temp_path_, ignored);
+  fs::remove_all(pages_path_, ignored);
 }
 
 void PyramidFiles::copy_viewer(const std::string& folder) {
@@ -131,7 +141,15 @@ void PyramidFiles::commit(const std::string& page) {
   }
   stop_threads();
   if (!error_.empty()) refuse(kFailed, error_);
-  // An earlier pyramid's descriptor and page go first, so that nothing presents a mixture.
+  // Every byte is written before anything of an earlier pyramid is touched: a full disk, or a
+  // failure of any kind, leaves it as it was. The descriptor and the page wait beside theirs.
+  std::string error;
+  const std::string dzi = pages_path_ + "/" + base_name_ + ".dzi", html = pages_path_ + "/" + base_name_ + ".html";
+  if (!write_whole_file(dzi, dzi::descriptor(layout_), error) || !write_whole_file(html, page, error))
+    refuse(kFailed, error);
+  batch_tool::stop_if_asked();
+  // Then only renames, which take no room. An earlier pyramid's descriptor and page go first,
+  // so that nothing presents a mixture.
   for (const std::string& path : {dzi_path_, page_path_}) {
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
@@ -139,20 +157,18 @@ void PyramidFiles::commit(const std::string& page) {
       refuse(kFailed, io_error(path));
   }
   std::string old;
-  if (::access(files_path_.c_str(), F_OK) == 0) {
-    old = fresh_folder(files_path_, base_name_ + "_files", "old");
-    if (std::rename(files_path_.c_str(), old.c_str()) != 0) refuse(kFailed, io_error(files_path_));
+  if (::access(tiles_path_.c_str(), F_OK) == 0) {
+    old = fresh_folder(tiles_path_, base_name_ + "_files", "old");
+    if (std::rename(tiles_path_.c_str(), old.c_str()) != 0) refuse(kFailed, io_error(files_path_));
   }
-  if (std::rename(temp_path_.c_str(), files_path_.c_str()) != 0) {
-    const std::string error = io_error(files_path_);
-    if (!old.empty()) std::rename(old.c_str(), files_path_.c_str());
+  if (std::rename(temp_path_.c_str(), tiles_path_.c_str()) != 0) {
+    error = io_error(files_path_);
+    if (!old.empty()) std::rename(old.c_str(), tiles_path_.c_str());
     refuse(kFailed, error);
   }
   committed_ = true;
   std::error_code ignored;
   if (!old.empty()) fs::remove_all(old, ignored);
-  std::string error;
-  if (!write_whole_file(dzi_path_, dzi::descriptor(layout_), error) ||
-      !write_whole_file(page_path_, page, error))
-    refuse(kFailed, error);
+  if (std::rename(dzi.c_str(), dzi_path_.c_str()) != 0) refuse(kFailed, io_error(dzi_path_));
+  if (std::rename(html.c_str(), page_path_.c_str()) != 0) refuse(kFailed, io_error(page_path_));
 }

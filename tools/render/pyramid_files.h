@@ -1,10 +1,12 @@
-// The files of a DZI pyramid NAME.dzi: the tiles go into a hidden folder beside it,
-// each through the PNG writer (so through a SafeFile), on threads of their own while the
-// picture goes on; once every tile is written the folder becomes NAME_files whole, and then
-// NAME.dzi and the viewer page NAME.html are written, last, so that a failed or interrupted
-// run never leaves a pyramid that looks whole. Until then an earlier pyramid of that name
-// stays as it was; a failure, or a signal that stops the tool, removes the hidden folder
-// (a run killed outright leaves it behind, as .NAME_files.tmp-*).
+// The files of a DZI pyramid NAME.dzi: the tiles go into a hidden folder beside NAME_files
+// (where it points, when it is a link), each through the PNG writer (so through a SafeFile),
+// on threads of their own while the picture goes on; NAME.dzi and the viewer page NAME.html
+// into another beside NAME.dzi. Once every byte is written, the folder becomes NAME_files
+// whole and the two files take their places, by renames alone, so that a failed or
+// interrupted run (a full disk, a signal that stops the tool) never leaves a pyramid that
+// looks whole, and until then an earlier pyramid of that name stays as it was. A failure
+// removes the hidden folders (a run killed outright leaves them behind, as .NAME_files.tmp-*
+// and .NAME.dzi.tmp-*).
 #pragma once
 
 #include <condition_variable>
@@ -46,11 +48,13 @@ class PyramidFiles {
   };
   void write_tiles();
   void stop_threads();
-  void check_failure();
 
   const dzi::Layout& layout_;
   png_io::Palette palette_;
-  std::string dzi_path_, page_path_, files_path_, base_name_, temp_path_;
+  std::string dzi_path_, page_path_, files_path_, base_name_;
+  std::string tiles_path_;  // NAME_files, or where it points
+  std::string temp_path_;   // the tiles' hidden folder, beside tiles_path_
+  std::string pages_path_;  // the hidden folder of NAME.dzi and NAME.html, beside them
   bool committed_ = false;
 
   std::mutex mutex_;
