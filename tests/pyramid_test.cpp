@@ -14,6 +14,7 @@
 #include "decoded_png.h"
 #include "dzi_layout.h"
 #include "files.h"
+#include "full_disk.h"
 #include "print_colours.h"
 #include "print_pyramid.h"
 #include "tool_run.h"
@@ -200,6 +201,62 @@ TEST(Pyramid, ANewPyramidReplacesTheOldOneWhole) {
   for (const auto& e : fs::directory_iterator(dir.path())) beside.push_back(e.path().filename().string());
   std::sort(beside.begin(), beside.end());
   EXPECT_EQ(beside, (std::vector<std::string>{"fra", "p.dzi", "p.html", "p_files"}));
+}
+
+// What a folder holds, names and bytes, however deep.
+std::map<std::string, std::string> folder_contents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    files[fs::relative(e.path(), folder).string()] =
+        e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : e.is_regular_file() ? files::read(e.path()) : "/";
+  return files;
+}
+
+TEST(Pyramid, ANameFilesThatIsALinkHasItsTilesReplacedWhereItPoints) {
+  files::TempDir dir, logs;
+  files::write(dir / "fra/7.fra", fractal_file(50));
+  fs::create_directories(dir / "big/tiles");
+  fs::create_directory_symlink(dir / "big/tiles", dir / "p_files");
+  ASSERT_EQ(run_tool(logs, dir.path(), "cardiolux-render", "fra/7.fra --size 600x450 -o p.dzi").status, 0);
+  const ToolRun r = run_tool(logs, dir.path(), "cardiolux-render", "fra/7.fra --size 40x30 -o p.dzi");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "p_files")) << "the link stays";
+  EXPECT_TRUE(fs::exists(dir / "big/tiles/6/0_0.png"));
+  EXPECT_FALSE(fs::exists(dir / "big/tiles/10")) << "the earlier tiles are gone";
+  EXPECT_NE(files::read(dir / "p.dzi").find("Width=\"40\""), std::string::npos);
+  for (const fs::path& folder : {dir.path(), dir.path() / "big"})
+    for (const auto& e : fs::directory_iterator(folder))
+      EXPECT_NE(e.path().filename().string()[0], '.') << "a hidden folder left: " << e.path();
+}
+
+TEST(Pyramid, AFullDiskWhileTheDescriptorAndPageAreWrittenLeavesTheEarlierPyramid) {
+  // The tiles go where NAME_files points, which has room; NAME.dzi and NAME.html do not.
+  files::TempDir dir;
+  files::write(dir / "fra/7.fra", fractal_file(50));
+  files::write(dir / "tiles/0/0_0.png", "earlier tile");
+  fs::create_directory(dir / "disk");
+  const auto tiles_before = folder_contents(dir / "tiles");
+  const FullDisk verdict = on_a_full_disk(
+      dir / "disk",
+      [&] {
+        files::write(dir / "disk/p.dzi", "earlier descriptor");
+        files::write(dir / "disk/p.html", "earlier page");
+        fs::create_directory_symlink(dir / "tiles", dir / "disk/p_files");
+      },
+      [&] {
+        files::TempDir logs;
+        const ToolRun r = run_tool(logs, dir.path(), "cardiolux-render", "fra/7.fra --size 600x450 -o disk/p.dzi");
+        const bool kept = files::read(dir / "disk/p.dzi") == "earlier descriptor" &&
+                          files::read(dir / "disk/p.html") == "earlier page" &&
+                          fs::read_symlink(dir / "disk/p_files") == dir / "tiles" &&
+                          folder_contents(dir / "tiles") == tiles_before;
+        bool tidy = true;
+        for (const fs::path& folder : {dir.path(), dir.path() / "disk"})
+          for (const auto& e : fs::directory_iterator(folder)) tidy = tidy && e.path().filename().string()[0] != '.';
+        return r.status == 1 && r.err.find("No space left on device") != std::string::npos && kept && tidy;
+      });
+  if (verdict == FullDisk::unavailable) GTEST_SKIP() << "no small file system can be made here";
+  EXPECT_EQ(verdict, FullDisk::passed);
 }
 
 TEST(Pyramid, BadRequestsAreRefusedAndWriteNothing) {
