@@ -34,9 +34,4 @@ struct PieceHeader {
 };
 std::vector<uint8_t> piece_header(const PieceHeader& h);
 
-// Joins the pieces, given in any order, into the PNG `out` (through a SafeFile). Refuses,
-// writing nothing, a piece that is missing, given twice, of another picture, damaged or no
-// piece at all.
-bool join_pieces(const std::string& out, const std::vector<std::string>& paths, std::string& error);
-
 }  // namespace png_io

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -274,6 +276,37 @@ TEST(RenderPieces, JoinedBandsAreTheOneRunPrint) {
   }
 }
 
+struct PieceChunk {
+  std::string type, data;
+};
+
+// A piece file's chunks, after its signature.
+std::vector<PieceChunk> piece_chunks(const std::string& bytes) {
+  std::vector<PieceChunk> chunks;
+  for (size_t at = 8; at + 12 <= bytes.size();) {
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])); };
+    const uint32_t size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    chunks.push_back({bytes.substr(at + 4, 4), bytes.substr(at + 8, size)});
+    at += 12 + size;
+  }
+  return chunks;
+}
+
+// A piece file of these chunks, each with its right check value.
+std::string piece_file(const std::vector<PieceChunk>& chunks) {
+  std::string out("\x89" "CLXP\r\n\x1a", 8);
+  auto put32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift);
+  };
+  for (const PieceChunk& c : chunks) {
+    put32(static_cast<uint32_t>(c.data.size()));
+    const std::string typed = c.type + c.data;
+    out += typed;
+    put32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size())));
+  }
+  return out;
+}
+
 TEST(RenderPieces, AJoinRefusesMissingTwiceForeignAndDamagedPiecesAndWritesNothing) {
   files::TempDir dir;
   write_print_view(dir);
@@ -284,6 +317,27 @@ TEST(RenderPieces, AJoinRefusesMissingTwiceForeignAndDamagedPiecesAndWritesNothi
   damaged[damaged.size() - 40] ^= 1;
   files::write(dir / "damaged.piece", damaged);
   files::write(dir / "short.piece", files::read(dir / "band-3.piece").substr(0, 300));
+  // Pieces a join must not trust, each chunk's check value right: a chunk that says it holds
+  // 2 GiB, a piece without its image data, a header whose rows the data does not hold (the
+  // last piece of a split in two given the data of the middle one of a split in three), and a
+  // byte of the compressed rows changed.
+  std::vector<PieceChunk> chunks = piece_chunks(files::read(dir / "band-1.piece"));
+  std::string huge = piece_file({chunks[0], chunks[1]});
+  huge += std::string("\x7f\xff\xff\xf0IDAT", 8) + "0123";
+  files::write(dir / "huge.piece", huge);
+  std::vector<PieceChunk> no_data;
+  for (const PieceChunk& c : piece_chunks(files::read(dir / "band-2.piece")))
+    if (c.type != "IDAT") no_data.push_back(c);
+  files::write(dir / "no-data.piece", piece_file(no_data));
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --size 48x1100 --piece 1/2 -o two-1.piece").status, 0);
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --size 48x1100 --piece 2/2 -o two-2.piece").status, 0);
+  std::vector<PieceChunk> relabelled = piece_chunks(files::read(dir / "band-2.piece"));
+  relabelled[0] = piece_chunks(files::read(dir / "two-2.piece"))[0];
+  files::write(dir / "relabelled.piece", piece_file(relabelled));
+  std::vector<PieceChunk> changed = piece_chunks(files::read(dir / "band-3.piece"));
+  for (PieceChunk& c : changed)
+    if (c.type == "IDAT" && c.data.size() > 100) c.data[c.data.size() / 2] ^= 0x55;
+  files::write(dir / "changed.piece", piece_file(changed));
   struct Case { const char* pieces; const char* reason; };
   const Case cases[] = {
       {"band-1.piece band-3.piece", "piece 2/3 is missing"},
@@ -293,9 +347,26 @@ TEST(RenderPieces, AJoinRefusesMissingTwiceForeignAndDamagedPiecesAndWritesNothi
       {"band-1.piece band-2.piece short.piece", "short.piece: the piece is damaged"},
       {"band-1.piece band-2.piece joined.png", "joined.png: not a piece of a print"},
       {"band-1.piece band-2.piece missing.piece", "missing.piece: not a piece of a print"},
+      {"huge.piece band-2.piece band-3.piece", "huge.piece: the piece is damaged"},
+      {"band-1.piece no-data.piece band-3.piece", "no-data.piece: the piece is damaged"},
+      {"two-1.piece relabelled.piece", "relabelled.piece: the piece is damaged"},
+      {"band-1.piece band-2.piece changed.piece", "changed.piece: the piece is damaged"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.pieces);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Room for the join's work, not for 2 GiB of a chunk that claims them (the sanitizers'
+    // shadow memory needs far more address space than that, so they run without the bound).
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    struct rlimit bound = before;
+    bound.rlim_cur = std::min<rlim_t>(before.rlim_max, rlim_t{1} << 30);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &bound), 0);
+#endif
     const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render", std::string("--join -o out.png ") + c.pieces);
+#if !defined(__SANITIZE_ADDRESS__)
+    ::setrlimit(RLIMIT_AS, &before);
+#endif
     EXPECT_EQ(r.status, 1) << c.pieces;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.pieces << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

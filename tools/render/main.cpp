@@ -9,7 +9,7 @@
 #include "pgm_writer.h"
 #include "picture_bands.h"
 #include "pieces.h"
-#include "png_pieces.h"
+#include "png_join.h"
 #include "png_writer.h"
 #include "print_colours.h"
 #include "print_pyramid.h"
