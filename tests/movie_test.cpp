@@ -671,8 +671,24 @@ TEST(MoviePieces, AJoinRefusesMissingTwiceForeignAndDamagedPiecesAndWritesNothin
   ASSERT_EQ(movie(dir, options + " --style 0 --piece 2/3 -o other.ts").status, 0);
   const std::string ts = files::read(dir / "piece-3.ts");
   files::write(dir / "short.ts", ts.substr(0, ts.size() / 2 / 188 * 188));
+  // Cut by a few bytes, up to five TS packets: the last frame's data no longer whole.
+  for (const int cut : {1, 100, 188, 500, 940})
+    files::write(dir / ("cut-" + std::to_string(cut) + ".ts"), ts.substr(0, ts.size() - cut));
+  // A byte of the coded frames changed, in the middle of the MP4's media data.
+  std::string mp4 = files::read(dir / "piece-2.mp4");
+  const size_t media = mp4.find("mdat");
+  ASSERT_NE(media, std::string::npos);
+  const size_t media_size = static_cast<uint8_t>(mp4[media - 2]) << 8 | static_cast<uint8_t>(mp4[media - 1]);
+  mp4[media + 4 + (media_size - 8) / 2] ^= 0x10;
+  files::write(dir / "flipped.mp4", mp4);
   struct Case { const char* args; const char* reason; };
   const Case cases[] = {
+      {"-o out.ts piece-1.ts piece-2.ts cut-1.ts", "cut-1.ts: "},
+      {"-o out.ts piece-1.ts piece-2.ts cut-100.ts", "cut-100.ts: "},
+      {"-o out.ts piece-1.ts piece-2.ts cut-188.ts", "cut-188.ts: "},
+      {"-o out.ts piece-1.ts piece-2.ts cut-500.ts", "cut-500.ts: "},
+      {"-o out.ts piece-1.ts piece-2.ts cut-940.ts", "cut-940.ts: "},
+      {"-o out.mp4 piece-1.mp4 flipped.mp4 piece-3.mp4", "flipped.mp4: the piece is damaged"},
       {"-o out.ts piece-1.ts piece-3.ts", "piece 2/3 is missing"},
       {"-o out.ts piece-1.ts piece-2.ts piece-2.ts piece-3.ts", "piece 2/3 is given twice"},
       {"-o out.ts piece-1.ts other.ts piece-3.ts", "other.ts is a piece of another movie"},
@@ -683,6 +699,7 @@ TEST(MoviePieces, AJoinRefusesMissingTwiceForeignAndDamagedPiecesAndWritesNothin
       {"-o out.avi piece-1.ts piece-2.ts piece-3.ts", "cannot tell the format"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
     const ToolRun r = movie(dir, std::string("--join ") + c.args);
     EXPECT_EQ(r.status, 1) << c.args;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.args << ": " << r.err;

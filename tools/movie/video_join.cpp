@@ -57,6 +57,51 @@ bool refuse(std::string& error, const std::string& reason) {
   return false;
 }
 
+// Decodes a piece's frames as they are copied: a piece counts as whole only when every frame
+// decodes without a fault the decoder can see (a frame cut short, a changed byte), and there
+// are as many as its label says.
+class FrameCheck {
+ public:
+  explicit FrameCheck(const AVCodecParameters* codec) {
+    const AVCodec* decoder = avcodec_find_decoder(codec->codec_id);
+    context_ = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    frame_ = av_frame_alloc();
+    ok_ = context_ && frame_ && avcodec_parameters_to_context(context_, codec) >= 0;
+    if (ok_) {
+      context_->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER | AV_EF_EXPLODE;
+      ok_ = avcodec_open2(context_, decoder, nullptr) >= 0;
+    }
+  }
+  ~FrameCheck() {
+    av_frame_free(&frame_);
+    avcodec_free_context(&context_);
+  }
+  FrameCheck(const FrameCheck&) = delete;
+  FrameCheck& operator=(const FrameCheck&) = delete;
+
+  // A packet in; null for the end, after the last.
+  void take(const AVPacket* packet) {
+    if (!ok_) return;
+    ok_ = avcodec_send_packet(context_, packet) >= 0;
+    for (int status; ok_ && (status = avcodec_receive_frame(context_, frame_)) != AVERROR(EAGAIN) &&
+                     status != AVERROR_EOF;) {
+      ok_ = status >= 0 && frame_->decode_error_flags == 0 && !(frame_->flags & AV_FRAME_FLAG_CORRUPT);
+      ++decoded_;
+      av_frame_unref(frame_);
+    }
+  }
+  bool whole(long frames) {
+    take(nullptr);
+    return ok_ && decoded_ == frames;
+  }
+
+ private:
+  AVCodecContext* context_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  bool ok_ = false;
+  long decoded_ = 0;
+};
+
 }  // namespace
 
 std::string label_text(const MoviePieceLabel& l) {
@@ -141,8 +186,10 @@ bool join_movie(const std::string& out, const std::vector<std::string>& paths, s
     long done = 0;
     int64_t previous = AV_NOPTS_VALUE;
     bool good = true;
+    FrameCheck decoded(in.format->streams[in.stream]->codecpar);
     while (good && (status = av_read_frame(in.format, packet.get())) >= 0) {
       if (packet->stream_index == in.stream) {
+        decoded.take(packet.get());
         // A piece's frames come coded in the order shown, the first one a key frame.
         const int64_t shown = packet->pts;
         good = done < frames && shown != AV_NOPTS_VALUE && (previous == AV_NOPTS_VALUE || shown > previous) &&
@@ -158,9 +205,9 @@ bool join_movie(const std::string& out, const std::vector<std::string>& paths, s
       }
       av_packet_unref(packet.get());
     }
-    if (!good || done != frames || status != AVERROR_EOF)
+    if (!good || done != frames || status != AVERROR_EOF || !decoded.whole(frames))
       return refuse(error, in.path + ": the piece is damaged: it does not hold its " + std::to_string(frames) +
-                               " frames in order");
+                               " frames whole and in order");
   }
   status = av_write_trailer(format);
   if (status < 0) return refuse(error, out + ": cannot finish the container: " + av_reason(status));
