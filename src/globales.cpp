@@ -10,11 +10,6 @@ int gn_Paleta;
 int a1, p1, a2, p2, a3, p3;
 int t1, t2, t3;
 
-const int gzn_color[16][3] = {
-    {0, 0, 0},    {10, 8, 23},  {13, 16, 36}, {15, 18, 41}, {17, 21, 46}, {18, 23, 49},
-    {20, 26, 50}, {22, 29, 52}, {24, 35, 55}, {22, 40, 58}, {20, 45, 60}, {17, 46, 61},
-    {16, 47, 62}, {25, 52, 62}, {38, 58, 63}, {63, 63, 63}};
-
 int gn_GrillaActiva, gn_Grilla_x, gn_Grilla_y, gn_LevelZoom, gn_MaxGrilla;
 int old_x, old_y;
 

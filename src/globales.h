@@ -1,6 +1,8 @@
 // The whole state of the explorer: every global, with its value at start in globales.cpp.
 #pragma once
 
+#include "tabla_colores.h"
+
 typedef int (*fnc_fractal)(int inicializar, int metodo);
 
 // View and iteration limit.
@@ -15,7 +17,7 @@ extern int gn_Estilo;
 extern int gn_Paleta;
 extern int a1, p1, a2, p2, a3, p3;
 extern int t1, t2, t3;
-extern const int gzn_color[16][3];
+// gzn_color, the default colour table, is shared with the tools (tabla_colores.h).
 
 // Zoom grid.
 extern int gn_GrillaActiva, gn_Grilla_x, gn_Grilla_y, gn_LevelZoom, gn_MaxGrilla;

@@ -15,6 +15,7 @@
 #include "captura.h"
 #include "clave_vista.h"
 #include "decoded_png.h"
+#include "png_reader.h"
 #include "explorer.h"
 #include "files.h"
 #include "tool_run.h"
@@ -99,6 +100,131 @@ TEST(Render, ReadsTheViewBackFromACapture) {
   const std::string from_capture = files::read("from-capture.pgm");
   EXPECT_EQ(from_capture.size(), 14 + 640u * 480u);
   EXPECT_TRUE(from_capture == files::read("from-file.pgm"));
+}
+
+// The colours of a PNG's palette, empty for one without.
+std::vector<png_io::Rgb8> palette_of(const std::string& path) {
+  png_io::Summary s;
+  std::string error;
+  EXPECT_TRUE(png_io::read_file_summary(path, false, s, error)) << error;
+  return s.palette;
+}
+
+bool same_colours(const std::vector<png_io::Rgb8>& a, const std::vector<png_io::Rgb8>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const png_io::Rgb8& x, const png_io::Rgb8& y) {
+           return x.r == y.r && x.g == y.g && x.b == y.b;
+         });
+}
+
+TEST(Render, AViewIsColouredAsTheScreenShowedIt) {
+  struct Case {
+    const char* what;
+    const char* keys;  // then Print Screen
+  };
+  const Case cases[] = {
+      {"the colours at start-up, before any palette was generated", ""},
+      {"a fixed scheme", "F2"},
+      {"a generated palette", "F5"},
+      {"a generated palette, turned by the animation", "F5 F6 Space@40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files::TempDir dir;
+    ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-replay", "--keys " + quoted(std::string(c.keys) + " PrintScreen")).status, 0);
+    const std::vector<png_io::Rgb8> shown = palette_of(dir / "cardiolux-0001.png");
+    ASSERT_EQ(shown.size(), 16u);
+    const ToolRun print = run_tool(dir, dir.path(), "cardiolux-render", "cardiolux-0001.png -o print.png");
+    ASSERT_EQ(print.status, 0) << print.err;
+    EXPECT_TRUE(same_colours(palette_of(dir / "print.png"), shown));
+    files::write(dir / "to.fra", fractal_file("x1=-0.75\r\ny1=0.05\r\nx2=-0.7\r\ny2=0.0875\r\n", 300));
+    const ToolRun movie = run_tool(dir, dir.path(), "cardiolux-movie", "cardiolux-0001.png to.fra --frames 2 -o frames/");
+    ASSERT_EQ(movie.status, 0) << movie.err;
+    EXPECT_TRUE(same_colours(palette_of(dir / "frames/frame-000000.png"), shown));
+  }
+  // A slot whose waves were never generated (all 0), as the explorer saves one it only
+  // zoomed: the default colour table, as the screen showed it.
+  files::TempDir dir;
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-replay", "--keys PrintScreen").status, 0);
+  files::write(dir / "fra/7.fra", "MANDELBROT\r\nx1=-2.5\r\ny1=-1.2\r\nx2=0.7\r\ny2=1.2\r\na1=0\r\np1=0\r\na2=0\r\n"
+                                  "p2=0\r\na3=0\r\np3=0\r\nlm=256\r\n");
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra -o print.png").status, 0);
+  EXPECT_TRUE(same_colours(palette_of(dir / "print.png"), palette_of(dir / "cardiolux-0001.png")));
+}
+
+// The colours of a PNG's pixels, row after row, whatever its texts.
+std::vector<std::vector<uint8_t>> colours_of(const std::string& path) {
+  DecodedPng png;
+  EXPECT_TRUE(read_png(path, png)) << path;
+  return png.rows;
+}
+
+// The view of a file as the renderer widens it for square pixels at width x height.
+std::string widened_view(double x1, double y1, double x2, double y2, int width, int height) {
+  const double across = (x2 - x1) / (width - 1), down = (y2 - y1) / (height - 1);
+  if (across > down) {
+    const double centre = y1 / 2 + y2 / 2, half = across * (height - 1) / 2;
+    y1 = centre - half, y2 = centre + half;
+  } else {
+    const double centre = x1 / 2 + x2 / 2, half = down * (width - 1) / 2;
+    x1 = centre - half, x2 = centre + half;
+  }
+  char text[200];
+  std::snprintf(text, sizeof text, "x1=%.17g\r\ny1=%.17g\r\nx2=%.17g\r\ny2=%.17g\r\n", x1, y1, x2, y2);
+  return text;
+}
+
+TEST(Render, PicturesOfAnotherShapeThanTheViewHaveSquarePixels) {
+  struct Case {
+    const char* size;
+    bool widened;
+  };
+  const Case cases[] = {{"320x180", true}, {"180x320", true}, {"300x300", true}, {"320x240", false}, {"16x12", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    files::TempDir dir;
+    files::write(dir / "view.fra", fractal_file("x1=-2.5\r\ny1=-1.2\r\nx2=0.7\r\ny2=1.2\r\n", 64));
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(c.size, "%dx%d", &width, &height), 2);
+    files::write(dir / "widened.fra",
+                 fractal_file(c.widened ? widened_view(-2.5, -1.2, 0.7, 1.2, width, height).c_str()
+                                        : "x1=-2.5\r\ny1=-1.2\r\nx2=0.7\r\ny2=1.2\r\n", 64));
+    const std::string size = std::string(" --size ") + c.size;
+    ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "view.fra -o square.png" + size).status, 0);
+    ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "widened.fra --stretch -o widened.png" + size).status, 0);
+    ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "view.fra --stretch -o stretched.png" + size).status, 0);
+    const std::string square = shown_picture(dir / "square.png");
+    EXPECT_FALSE(square.empty());
+    EXPECT_TRUE(square == shown_picture(dir / "widened.png")) << "the view widened on its shorter side";
+    EXPECT_EQ(square == shown_picture(dir / "stretched.png"), !c.widened) << "--stretch keeps the old mapping";
+    // A movie's frames alike: its first frame is the print of its first view at that shape.
+    files::write(dir / "to.fra", fractal_file("x1=-0.75\r\ny1=0.05\r\nx2=-0.7\r\ny2=0.0875\r\n", 300));
+    ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-movie", "view.fra to.fra --frames 2 -o frames/" + size).status, 0);
+    EXPECT_TRUE(colours_of(dir / "frames/frame-000000.png") == colours_of(dir / "square.png"));
+  }
+}
+
+TEST(Render, AViewDoublesCannotDrawAtTheSizeIsDrawnByPerturbation) {
+  // 3e-14 wide: at 320 points across, neighbours are closer than doubles are near -0.74.
+  const double edges[4] = {-0.74364388703717, 0.13182590420530, -0.74364388703714, 0.1318259042053225};
+  files::TempDir dir;
+  char lines[400];
+  std::snprintf(lines, sizeof lines, "x1=%.14g\r\ny1=%.14g\r\nx2=%.14g\r\ny2=%.16g\r\n", edges[0], edges[1], edges[2],
+                edges[3]);
+  files::write(dir / "view.fra", fractal_file(lines, 1000));
+  // The same doubles, every digit of each written out, as the deep reader takes them.
+  std::snprintf(lines, sizeof lines, "x1=%.60g\r\ny1=%.60g\r\nx2=%.60g\r\ny2=%.60g\r\n", edges[0], edges[1], edges[2],
+                edges[3]);
+  files::write(dir / "exact.fra", fractal_file(lines, 1000));
+  const ToolRun plain = run_tool(dir, dir.path(), "cardiolux-render", "view.fra --size 320x240 -o plain.png");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.err.find("view.fra: doubles cannot tell its pixels apart at 320x240: drawn by perturbation"),
+            std::string::npos) << plain.err;
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "exact.fra --size 320x240 --deep -o deep.png").status, 0);
+  EXPECT_TRUE(colours_of(dir / "plain.png") == colours_of(dir / "deep.png"));
+  // At a size doubles can draw, the print stays in doubles, and says nothing.
+  const ToolRun small = run_tool(dir, dir.path(), "cardiolux-render", "view.fra --size 64x48 -o small.png");
+  EXPECT_EQ(small.status, 0);
+  EXPECT_EQ(small.err, "");
 }
 
 TEST(Render, BadInputsAndOptionsAreRefusedAndWriteNothing) {
@@ -310,13 +436,15 @@ std::string piece_file(const std::vector<PieceChunk>& chunks) {
 TEST(RenderPieces, AJoinRefusesMissingTwiceForeignAndDamagedPiecesAndWritesNothing) {
   files::TempDir dir;
   write_print_view(dir);
-  const std::string options = "--size 48x1100";
+  // Stretched: the view's own rows, whose bands compress to pieces of some size.
+  const std::string options = "--size 48x1100 --stretch";
   ASSERT_EQ(render_in_pieces(dir, options, 3, "joined.png").status, 0);
-  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --style 0 --size 48x1100 --piece 2/3 -o other.piece").status, 0);
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --style 0 --size 48x1100 --stretch --piece 2/3 -o other.piece").status, 0);
   std::string damaged = files::read(dir / "band-3.piece");
   damaged[damaged.size() - 40] ^= 1;
   files::write(dir / "damaged.piece", damaged);
-  files::write(dir / "short.piece", files::read(dir / "band-3.piece").substr(0, 300));
+  const std::string third = files::read(dir / "band-3.piece");
+  files::write(dir / "short.piece", third.substr(0, third.size() / 2));
   // Pieces a join must not trust, each chunk's check value right: a chunk that says it holds
   // 2 GiB, a piece without its image data, a header whose rows the data does not hold (the
   // last piece of a split in two given the data of the middle one of a split in three), and a
@@ -329,8 +457,8 @@ TEST(RenderPieces, AJoinRefusesMissingTwiceForeignAndDamagedPiecesAndWritesNothi
   for (const PieceChunk& c : piece_chunks(files::read(dir / "band-2.piece")))
     if (c.type != "IDAT") no_data.push_back(c);
   files::write(dir / "no-data.piece", piece_file(no_data));
-  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --size 48x1100 --piece 1/2 -o two-1.piece").status, 0);
-  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --size 48x1100 --piece 2/2 -o two-2.piece").status, 0);
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --size 48x1100 --stretch --piece 1/2 -o two-1.piece").status, 0);
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "fra/7.fra --size 48x1100 --stretch --piece 2/2 -o two-2.piece").status, 0);
   std::vector<PieceChunk> relabelled = piece_chunks(files::read(dir / "band-2.piece"));
   relabelled[0] = piece_chunks(files::read(dir / "two-2.piece"))[0];
   files::write(dir / "relabelled.piece", piece_file(relabelled));

@@ -48,8 +48,9 @@ def main():
         os.makedirs(made)
         with open(os.path.join(made, 'view.fra'), 'w', newline='') as f:
             f.write(SLOT)
+        # Stretched, so that the page shows the slot's own edges.
         subprocess.run([os.path.join(build_dir, 'cardiolux-render'), 'view.fra', '--size', '1100x700',
-                        '-o', NAME + '.dzi'], cwd=made, check=True)
+                        '--stretch', '-o', NAME + '.dzi'], cwd=made, check=True)
         os.makedirs(moved)
         for part in (NAME + '.dzi', NAME + '.html', NAME + '_files'):
             shutil.move(os.path.join(made, part), os.path.join(moved, part))

@@ -2,16 +2,42 @@
 
 #include "color_de_pasos.h"
 #include "model.h"
+#include "tabla_colores.h"
+
+namespace {
+
+png_io::Rgb8 rgb8(int r, int g, int b) {
+  return {model::expand6(static_cast<uint8_t>(r)), model::expand6(static_cast<uint8_t>(g)),
+          model::expand6(static_cast<uint8_t>(b))};
+}
+
+// Entry k shows the colour of entry (k - 1 + turn) % 15 + 1, as the rotation turns them.
+png_io::Palette turned(const png_io::Palette& palette, int turn) {
+  png_io::Palette out = palette;
+  for (int k = 1; k <= 15; ++k) out[k] = palette[(k - 1 + turn) % 15 + 1];
+  return out;
+}
+
+}  // namespace
 
 png_io::Palette generated_palette(const ValoresPaleta& waves, int turn) {
   png_io::Palette palette{};
   for (int k = 1; k <= 15; ++k) {
     const ColorOnda c = color_de_ondas(waves, (k - 1 + turn) % 15 + 1);
-    palette[k] = {model::expand6(static_cast<uint8_t>(c.r)),
-                  model::expand6(static_cast<uint8_t>(c.g)),
-                  model::expand6(static_cast<uint8_t>(c.b))};
+    palette[k] = rgb8(c.r, c.g, c.b);
   }
   return palette;
+}
+
+png_io::Palette view_palette(const InputView& view, int turn) {
+  if (view.shown) return turned(*view.shown, turn);
+  const ValoresPaleta& w = view.v.paleta;
+  if (w.a1 == 0 && w.p1 == 0 && w.a2 == 0 && w.p2 == 0 && w.a3 == 0 && w.p3 == 0) {
+    png_io::Palette table{};
+    for (int k = 0; k < 16; ++k) table[k] = rgb8(gzn_color[k][0], gzn_color[k][1], gzn_color[k][2]);
+    return turned(table, turn);
+  }
+  return generated_palette(w, turn);
 }
 
 std::vector<uint8_t> entries_of_steps(int limit, int style) {

@@ -8,11 +8,17 @@
 
 #include "ondas_color.h"
 #include "png_writer.h"
+#include "view_input.h"
 
 // Entry 0 black, entries 1 to 15 from the colour waves, as the window shows them. Turned by
 // `turn` steps of the palette animation's rotation, entry k shows the wave colour of entry
 // (k - 1 + turn) % 15 + 1; turn 0 is the palette as generated.
 png_io::Palette generated_palette(const ValoresPaleta& waves, int turn = 0);
+
+// The colours a view is drawn in, turned alike: those a capture was shown with; the default
+// colour table when its waves were never generated (all 0: the explorer shows that table
+// until a palette is generated); else its waves'.
+png_io::Palette view_palette(const InputView& view, int turn = 0);
 
 // The palette entry of a point that escaped after s steps (index s, 0 .. limit) in colouring
 // style `style`; 0 for index 0.

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -108,6 +109,17 @@ bool open_view(const std::string& path, std::string& chunk, bool& is_capture, in
   return true;
 }
 
+// The 16 colours of a 4-bit palette PNG, as a capture (or a print) shows its view.
+std::shared_ptr<const png_io::Palette> palette_shown(const std::string& path) {
+  png_io::Summary s;
+  std::string error;
+  if (!png_io::read_file_summary(path, false, s, error) || s.colour_type != 3 || s.palette.size() != 16)
+    return nullptr;
+  auto palette = std::make_shared<png_io::Palette>();
+  std::copy(s.palette.begin(), s.palette.end(), palette->begin());
+  return palette;
+}
+
 }  // namespace
 
 bool read_view(const std::string& path, bool deep, InputView& view, std::string& error) {
@@ -121,6 +133,7 @@ bool read_view(const std::string& path, bool deep, InputView& view, std::string&
     accepted = leer_fractal(file, view.v) && fractal_conocido(view.v.nombre);
   }
   view.deep.reset();
+  view.shown = is_capture ? palette_shown(path) : nullptr;
   if (!accepted || deep) {
     Deep d = Deep::refused;
     if (is_capture) {
@@ -136,6 +149,7 @@ bool read_view(const std::string& path, bool deep, InputView& view, std::string&
   if (!accepted) error = path + ": not a valid fractal file";
   return accepted;
 }
+
 
 InputView input_view(const std::string& path, bool deep) {
   InputView view;

@@ -9,17 +9,19 @@
 
 #include "contenido_slot.h"
 #include "deep_view.h"
+#include "png_writer.h"
 
 struct InputView {
   ValoresFractal v;  // with the edges rounded to doubles when the view is deep
   std::shared_ptr<const deep::View> deep;  // set when the view is drawn in high precision
+  std::shared_ptr<const png_io::Palette> shown;  // a capture's 16 colours, as it was shown
 };
 
 // Lines the deep reader takes at most, in characters: a width far below what it can draw.
 constexpr size_t kMaxDeepLine = 1 << 16;
 
-// A capture is recognised by the PNG signature and read from its text chunk; anything else is
-// read as a fractal file. Read in high precision with `deep`, or when the explorer refuses the
+// A capture is recognised by the PNG signature and read from its text chunk, with the palette
+// it was shown in; anything else is read as a fractal file. Read in high precision with `deep`, or when the explorer refuses the
 // file only because an edge's line is longer than it reads: every other line must pass the
 // explorer's tests, and the edges must be finite and in order. False with the reason when the
 // file cannot be read or is refused.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "batch_tool.h"
+#include "view_geometry.h"
 
 namespace {
 
@@ -12,16 +13,6 @@ using batch_tool::kFailed;
 using batch_tool::refuse;
 
 zoom_path::View view_of(const ValoresFractal& v) { return {v.x1, v.y1, v.x2, v.y2, v.limite}; }
-
-// The view of a file the explorer reads, exactly, in high precision.
-deep::View deep_view_of(const ValoresFractal& v) {
-  deep::View d;
-  mpfr_set_d(d.x1.get(), v.x1, MPFR_RNDN);
-  mpfr_set_d(d.y1.get(), v.y1, MPFR_RNDN);
-  mpfr_set_d(d.x2.get(), v.x2, MPFR_RNDN);
-  mpfr_set_d(d.y2.get(), v.y2, MPFR_RNDN);
-  return d;
-}
 
 bool same_view(const deep::View& a, const deep::View& b) {
   return mpfr_equal_p(a.x1.get(), b.x1.get()) && mpfr_equal_p(a.y1.get(), b.y1.get()) &&
@@ -37,15 +28,15 @@ FramePath::FramePath(const Options& o, const InputView& from, const InputView& t
     const ValoresFractal &a = from.v, &b = to.v;
     if (a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2) refuse(kFailed, nothing);
     for (const auto& [path, v] : {std::make_pair(o.from, a), std::make_pair(o.to, b)})
-      if (!zoom_path::resolvable(view_of(v), width, height))
+      if (!doubles_resolve(v.x1, v.y1, v.x2, v.y2, width, height))
         refuse(kFailed, path + ": the view is too small for doubles at " + std::to_string(o.width) + "x" +
                             std::to_string(o.height) +
                             ": neighbouring pixels would fall on the same number (--deep draws it)");
     doubles_ = std::make_unique<zoom_path::Path>(view_of(a), view_of(b), static_cast<int>(o.frames));
     return;
   }
-  const deep::View a = from.deep ? *from.deep : deep_view_of(from.v);
-  const deep::View b = to.deep ? *to.deep : deep_view_of(to.v);
+  const deep::View a = from.deep ? *from.deep : exact_deep_view(from.v);
+  const deep::View b = to.deep ? *to.deep : exact_deep_view(to.v);
   if (same_view(a, b)) refuse(kFailed, nothing);
   // Frames in between carry 64 bits more than the finer end's pixels need, so that drawing
   // one again from its own digits places every pixel alike.
@@ -74,7 +65,8 @@ FrameView FramePath::at(long i) const {
   f.view.x1 = v->x1.to_double(), f.view.y1 = v->y1.to_double();
   f.view.x2 = v->x2.to_double(), f.view.y2 = v->y2.to_double();
   const bool doubles_suffice = !end && f.view.x1 < f.view.x2 && f.view.y1 < f.view.y2 &&
-                               zoom_path::resolvable(f.view, o_.width * o_.supersample, o_.height * o_.supersample);
+                               doubles_resolve(f.view.x1, f.view.y1, f.view.x2, f.view.y2, o_.width * o_.supersample,
+                                               o_.height * o_.supersample);
   if (!doubles_suffice) f.deep = v;
   return f;
 }

@@ -71,7 +71,7 @@ png_io::TextChunks FramesSink::text_of(const Frame& f) const {
   ValoresFractal v = from_;
   v.x1 = f.view.x1, v.y1 = f.view.y1, v.x2 = f.view.x2, v.y2 = f.view.y2;
   v.limite = f.view.limit;
-  return {{captura::kClaveVista, view_text({v, f.deep})},
+  return {{captura::kClaveVista, view_text({v, f.deep, nullptr})},
           {"Cardiolux drawing", "style " + std::to_string(o_.style) + ", supersample " +
                                     std::to_string(o_.supersample)}};
 }

@@ -19,6 +19,7 @@
 #include "print_colours.h"
 #include "progress.h"
 #include "video_join.h"
+#include "view_geometry.h"
 #include "view_input.h"
 
 namespace {
@@ -46,7 +47,9 @@ void make_movie(Options o) {
     if (!join_movie(o.out, o.joined, error)) refuse(kFailed, error);
     return;
   }
-  const InputView from_view = input_view(o.from, o.deep), to_view = input_view(o.to, o.deep);
+  InputView from_view = input_view(o.from, o.deep), to_view = input_view(o.to, o.deep);
+  if (!o.stretch)
+    for (InputView* end : {&from_view, &to_view}) square_pixels(*end, o.width * o.supersample, o.height * o.supersample);
   const ValoresFractal& from = from_view.v;
   const FramePath path(o, from_view, to_view);
   mandel_set_threads(o.threads);
@@ -115,8 +118,7 @@ void make_movie(Options o) {
     f->view = view.view;
     f->deep = view.deep;
     // One turn of the rotation every 450 ms of the movie, as the animation's frames are timed.
-    f->palette =
-        generated_palette(from.paleta, o.rotate ? static_cast<int>(i * 20 / (9L * o.fps) % 15) : 0);
+    f->palette = view_palette(from_view, o.rotate ? static_cast<int>(i * 20 / (9L * o.fps) % 15) : 0);
     f->kept = folder && o.resume && folder->holds(*f);
     if (!f->kept) compute(o, *f);
     if (sink) {

@@ -22,7 +22,7 @@ const char* kUsage =
     "usage: cardiolux-movie FROM TO -o OUT [--seconds S | --frames N] [--fps F] [--size WxH]\n"
     "                       [--style 0|1] [--rotate] [--piece I/K | --range A-B]\n"
     "                       [--supersample N] [--threads T] [--preset P] [--compute-only]\n"
-    "                       [--deep] [--resume]\n"
+    "                       [--deep] [--resume] [--stretch]\n"
     "       cardiolux-movie --join -o OUT PIECE...\n"
     "  FROM, TO   fractal slot files (fra/7.fra) or PNGs saved with Print Screen: the first\n"
     "             and the last frame\n"
@@ -30,7 +30,10 @@ const char* kUsage =
     "             in MPEG-TS; - for the standard output), or DIR/ for DIR/frame-000000.png, ...\n"
     "  --seconds  the movie's length (default 10); --frames: its frame count, 2 to 1000000\n"
     "  --fps      frames per second, 1 to 240 (default 30)\n"
-    "  --size     16x12 up to 7680x4320 (default 640x480; even sides for a video)\n"
+    "  --size     16x12 up to 7680x4320 (default 640x480; even sides for a video); a shape\n"
+    "             other than 4:3 shows each view's centre with square pixels, the views\n"
+    "             widened on their shorter sides\n"
+    "  --stretch  stretch the views to the size instead\n"
     "  --style    colouring style: 0 (period 15) or 1 (up and down, period 28; default)\n"
     "  --rotate   turn FROM's palette by one entry every 450 ms, as the palette animation does\n"
     "  --piece    only piece I of K of the movie (frames split by their estimated cost),\n"
@@ -116,6 +119,8 @@ Options parse_options(int argc, char** argv) {
       o.rotate = true;
     } else if (arg == "--deep") {
       o.deep = true;
+    } else if (arg == "--stretch") {
+      o.stretch = true;
     } else if (arg == "--compute-only") {
       o.compute_only = true;
     } else if (arg == "--resume") {

@@ -18,6 +18,7 @@ struct Options {
   bool preset_given = false;
   double seconds = 10;
   bool seconds_given = false, rotate = false, compute_only = false, deep = false, resume = false;
+  bool stretch = false;
   long frames = 0;           // the whole movie's
   long first = 0, last = 0;  // the frames this run renders
   pieces::Piece piece;

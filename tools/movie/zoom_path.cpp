@@ -58,13 +58,4 @@ int limit_at(int from, int to, int frame, int frames) {
   return std::max(1, static_cast<int>(std::lround(limit)));
 }
 
-bool resolvable(const View& v, int width, int height) {
-  auto axis_resolved = [](double lo, double hi, int pixels) {
-    const double edge = std::max(std::fabs(lo), std::fabs(hi));
-    const double spacing = std::nextafter(edge, INFINITY) - edge;
-    return (hi - lo) / (pixels - 1) >= spacing;
-  };
-  return axis_resolved(v.x1, v.x2, width) && axis_resolved(v.y1, v.y2, height);
-}
-
 }  // namespace zoom_path

@@ -37,8 +37,4 @@ class Path {
 // other, rounded, `from` at frame 0 and `to` at the last.
 int limit_at(int from, int to, int frame, int frames);
 
-// Whether doubles tell neighbouring pixels of `v` apart at width x height: the step from one
-// pixel to the next is at least the spacing of doubles at the view's edges.
-bool resolvable(const View& v, int width, int height);
-
 }  // namespace zoom_path

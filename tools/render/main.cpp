@@ -1,5 +1,6 @@
 // cardiolux-render: renders the view of a fractal slot file, or of a capture, at any size.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "pyramid_files.h"
 #include "tool_options.h"
 #include "view_input.h"
+#include "view_geometry.h"
 #include "viewer_page.h"
 
 namespace {
@@ -31,19 +33,24 @@ constexpr tool_options::Size kMinSize{16, 12}, kMaxSize{1048576, 1048576};
 const char* kUsage =
     "usage: cardiolux-render INPUT [-o OUT.png|OUT.dzi] [--size WxH] [--style 0|1]\n"
     "                        [--pgm OUT.pgm] [--supersample N] [--piece I/K] [--deep]\n"
+    "                        [--stretch]\n"
     "       cardiolux-render --join -o OUT.png PIECE...\n"
     "  INPUT      a fractal slot file (fra/7.fra) or a PNG saved with Print Screen\n"
     "  -o         the PNG to write (default: INPUT's name with -WxH.png; - for the\n"
     "             standard output); NAME.dzi writes a DZI pyramid instead:\n"
     "             NAME.dzi, its tiles in NAME_files/ and the viewer page NAME.html\n"
-    "  --size     16x12 up to 1048576x1048576, any shape (default 640x480)\n"
+    "  --size     16x12 up to 1048576x1048576, any shape (default 640x480); a shape other\n"
+    "             than 4:3 shows the view's centre with square pixels, the view widened on\n"
+    "             its shorter side\n"
+    "  --stretch  stretch the view to the size instead, its pixels as wide as it makes them\n"
     "  --style    colouring style: 0 (period 15) or 1 (up and down, period 28; default)\n"
     "  --pgm      also write the palette entry numbers as a binary PGM\n"
     "  --supersample  1 to 4: compute N x N points per pixel and average their colours\n"
     "             (an 8-bit RGB PNG then; without it a 4-bit PNG of the 16 entries)\n"
     "  --deep     draw in high precision, every digit of the edges counting (the default for\n"
-    "             a file whose edges' lines are longer than the explorer reads); the PNG then\n"
-    "             carries the view with all its digits\n"
+    "             a file whose edges' lines are longer than the explorer reads, and for a view\n"
+    "             doubles cannot draw at the size); the PNG then carries the view with all its\n"
+    "             digits\n"
     "  --piece    only piece I of K of the print (bands of rows split by their estimated\n"
     "             cost), into -o PIECE: for many machines, then --join\n"
     "  --join     the PNG from all the pieces of one print, given in any order, their\n"
@@ -68,7 +75,7 @@ struct Options {
   tool_options::Size size{640, 480};
   int style = 1, supersample = 1;
   pieces::Piece piece;
-  bool join = false, deep = false;
+  bool join = false, deep = false, stretch = false;
   std::vector<std::string> words;  // the words that are no option: the input, or the pieces
 };
 
@@ -93,6 +100,8 @@ Options parse_options(int argc, char** argv) {
       o.join = true;
     } else if (arg == "--deep") {
       o.deep = true;
+    } else if (arg == "--stretch") {
+      o.stretch = true;
     } else if (args.is_option()) {
       args.refuse_unknown();
     } else {
@@ -186,11 +195,16 @@ void render(const Options& o) {
     if (!png_io::join_pieces(o.png, o.words, error)) refuse(kFailed, error);
     return;
   }
-  const InputView view = input_view(o.input, o.deep);
-  const ValoresFractal& v = view.v;
+  InputView view = input_view(o.input, o.deep);
   const int width = o.size.width, height = o.size.height;
+  const int points_across = width * o.supersample, points_down = height * o.supersample;
+  if (!o.stretch) square_pixels(view, points_across, points_down);
+  if (deep_where_doubles_cannot(view, points_across, points_down))
+    std::fprintf(stderr, "cardiolux-render: %s: doubles cannot tell its pixels apart at %dx%d: drawn by perturbation\n",
+                 o.input.c_str(), width, height);
+  const ValoresFractal& v = view.v;
   PictureBands bands({v.x1, v.y1, v.x2, v.y2, v.limite, width, height, o.supersample, o.style,
-                      generated_palette(v.paleta)},
+                      view_palette(view)},
                      view.deep);
   // A deep print keeps its view, which no double can hold, so that it can be drawn again.
   png_io::TextChunks text;
