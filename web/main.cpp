@@ -1,10 +1,11 @@
 // The explorer in a web page. Its slots live under /slots, which the page keeps in the
 // browser's storage; a capture is handed to the page as a download. A view shared as a link
-// arrives as a fractal file's text and is loaded as F loads a slot; after the exit the page
-// may start the explorer again.
+// arrives as a fractal file's text and is loaded as F loads a slot, then shown in the colours
+// it was shared in; after the exit the page may start the explorer again.
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "backend.h"
@@ -24,16 +25,32 @@ std::string capture_and_download() {
   return "captura descargada: " + name;
 }
 
-std::string current_view() { return texto_fractal(fractal_actual()); }
+// A link's colours: the fixed scheme shown (1 to 4), or 5 for the palette of the waves.
+constexpr const char* kEsquema = "pm=";
+
+// The view as a fractal file's text, then the colour scheme on a line of its own, past the
+// twelve lines the file's reader takes.
+std::string current_view() {
+  const int esquema = gn_Paleta >= 1 && gn_Paleta <= 4 ? gn_Paleta : 5;
+  return texto_fractal(fractal_actual()) + kEsquema + std::to_string(esquema) + "\r\n";
+}
 
 // The view of the page's link, once: a restart starts where the explorer always starts.
 std::string g_shared_view;
 
+// Loaded as F loads a slot, then coloured as it was shown: in its fixed scheme, or, for a link
+// without one whose waves were never generated (all 0), in the default table, as the explorer
+// shows such a view before F5.
 void load_shared_view() {
   if (g_shared_view.empty()) return;
   const std::string text = g_shared_view;
   g_shared_view.clear();
-  cargar_fractal_de_texto(text);
+  if (!cargar_fractal_de_texto(text)) return;
+  const auto at = text.find(std::string("\n") + kEsquema);
+  int esquema = at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 1 + std::char_traits<char>::length(kEsquema));
+  const ValoresPaleta w = paleta_actual();
+  if (esquema == 0 && w.a1 == 0 && w.p1 == 0 && w.a2 == 0 && w.p2 == 0 && w.a3 == 0 && w.p3 == 0) esquema = 1;
+  if (esquema >= 1 && esquema <= 4) CambiarColoresPaleta(esquema);
 }
 
 }  // namespace

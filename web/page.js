@@ -16,6 +16,7 @@
   const kCapture = -2, kShare = -3, kRestart = -4, kPointerBase = -(1 << 30);
   const english = /^en(\b|[-_])/i.test(navigator.language || '');
   const kViewKeys = ['x1', 'y1', 'x2', 'y2', 'a1', 'p1', 'a2', 'p2', 'a3', 'p3', 'lm'];  // a share link's
+  const kSchemeKey = 'pm';  // and the colours it was shown in
   let wake = null;         // the one-thread build's pending sleep
   let syncing = false, syncAgain = false;
 
@@ -122,22 +123,28 @@
   }
 
   // A view in the address as the fractal file's keys, #x1=…&y1=…&…&lm=…, into the file's text
-  // for the program's own reader (which refuses it as it refuses a bad file). Only the file's
-  // keys, each once, in plain characters; anything else is no view.
+  // for the program's own reader (which refuses it as it refuses a bad file), and the colour
+  // scheme it was shown in, pm=1 to 5, on a line after the file's. Only those keys, each once,
+  // in plain characters; anything else is no view.
   function sharedView() {
     const hash = location.hash.slice(1);
     if (!hash || hash.length > 1000) return '';
     const pairs = new URLSearchParams(hash);
     const seen = new Set();
-    let text = 'MANDELBROT\r\n';
+    let text = 'MANDELBROT\r\n', scheme = '';
     for (const [key, value] of pairs) {
-      if (!kViewKeys.includes(key) || seen.has(key) || !/^[\x21-\x7e]{1,40}$/.test(value)) return '';
+      if (key === kSchemeKey && !seen.has(key) && /^[1-5]$/.test(value)) {
+        scheme = `${key}=${value}\r\n`;
+      } else if (!kViewKeys.includes(key) || seen.has(key) || !/^[\x21-\x7e]{1,40}$/.test(value)) {
+        return '';
+      } else {
+        text += `${key}=${value}\r\n`;
+      }
       seen.add(key);
-      text += `${key}=${value}\r\n`;
     }
-    return seen.size === kViewKeys.length ? text : '';
+    return kViewKeys.every((k) => seen.has(k)) ? text + scheme : '';
   }
-  // The file's text as the program writes it, into the address's fragment.
+  // The file's text and the scheme as the program writes them, into the address's fragment.
   function shareLink(text) {
     const values = new Map();
     for (const line of text.split('\r\n')) {
@@ -145,7 +152,8 @@
       if (eq > 0) values.set(line.slice(0, eq), line.slice(eq + 1));
     }
     if (!kViewKeys.every((k) => values.has(k))) return '';
-    return '#' + kViewKeys.map((k) => `${k}=${encodeURIComponent(values.get(k))}`).join('&');
+    const keys = values.has(kSchemeKey) ? [...kViewKeys, kSchemeKey] : kViewKeys;
+    return '#' + keys.map((k) => `${k}=${encodeURIComponent(values.get(k))}`).join('&');
   }
 
   function download(name, bytes) {

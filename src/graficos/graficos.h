@@ -71,7 +71,8 @@ void cargar_paleta(char c);
 void salvar_paleta(char c);
 void rango_paleta(char c);
 void cargar_fractal(char c);
-// Loads a fractal file's text as F loads the slot (a view shared as a link), writing no slot.
-void cargar_fractal_de_texto(const std::string& texto);
+// Loads a fractal file's text as F loads the slot (a view shared as a link), writing no slot;
+// 1 when the view was taken.
+int cargar_fractal_de_texto(const std::string& texto);
 void salvar_fractal(char c);
 void rango_fractal(char c);

@@ -11,12 +11,13 @@ namespace {
 std::string nombre_fractal(char c) { return con_slot("fra/%c.fra", "fra/%d%c.fra", gn_RangoFractal, c); }
 
 // The name line selects the fractal even when the rest of the file is then refused.
-void aplicar_fractal(bool aceptado, const ValoresFractal& v) {
-  if (!SeleccionarFractal(v.nombre) || !aceptado) return;
+int aplicar_fractal(bool aceptado, const ValoresFractal& v) {
+  if (!SeleccionarFractal(v.nombre) || !aceptado) return 0;
   gf_x1 = v.x1, gf_y1 = v.y1, gf_x2 = v.x2, gf_y2 = v.y2;
   gn_pasos = v.limite;
   aplicar_paleta(v.paleta);
   DibujarFractalDirecto(gpf_fractal);
+  return 1;
 }
 
 }  // namespace
@@ -30,10 +31,10 @@ void cargar_fractal(char c) {
   aplicar_fractal(aceptado, v);
 }
 
-void cargar_fractal_de_texto(const std::string& texto) {
+int cargar_fractal_de_texto(const std::string& texto) {
   ValoresFractal v;
   const bool aceptado = leer_fractal(texto, v);
-  aplicar_fractal(aceptado, v);
+  return aplicar_fractal(aceptado, v);
 }
 
 ValoresFractal fractal_actual() {

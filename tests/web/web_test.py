@@ -173,6 +173,9 @@ STEPS = [
     ('key pad', ('pad', ['z', 'ArrowRight', 'ArrowUp', 'Enter', 'F2']), 'Z Right Up Enter F2'),
     ('share link', 'share', None),
     ('bad share link', ('link', '#x1=-2&y1=-1&x2=1&y2=1&a1=1&p1=2&a2=3&p2=4&a3=5&p3=0&lm=nada'), None),
+    ('link in a fixed scheme', ('link', '#x1=-2&y1=-1&x2=1&y2=1&a1=1&p1=2&a2=3&p2=4&a3=5&p3=0&lm=300&pm=3'), None),
+    ('link in the default colours', ('link', '#x1=-1&y1=-0.5&x2=0&y2=0.25&a1=0&p1=0&a2=0&p2=0&a3=0&p3=0&lm=300'),
+     None),
     ('restart', 'restart', ''),
 ]
 
@@ -287,7 +290,12 @@ def run_build(build, site, build_dir, tmp):
                 os.makedirs(os.path.join(replay_dir, 'fra'))
                 with open(os.path.join(replay_dir, 'fra', '9.fra'), 'w', newline='') as f:
                     f.write(view)
-                tokens, replayed = 'F 9', ''
+                # Then the colours it was shown in: its fixed scheme's key, or for waves never
+                # generated the default table's (F4), as the page shows them.
+                lines = dict(line.split('=', 1) for line in view.split('\r\n') if '=' in line)
+                scheme = lines.get('pm', '1' if all(lines.get(k) == '0' for k in
+                                                    ('a1', 'p1', 'a2', 'p2', 'a3', 'p3')) else '5')
+                tokens, replayed = 'F 9 ' + {'1': 'F4', '2': 'F2', '3': 'F3', '4': 'F1', '5': ''}[scheme], ''
             elif given == 'legend':
                 # F11 shows the panel with a row a key and F11 hides it; the picture stays.
                 browser.key('F11', 'F11')
