@@ -3,11 +3,14 @@
 // and a deep print carries its view, digits and all, to be drawn again.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "clave_vista.h"
 #include "contenido_slot.h"
 #include "files.h"
+#include "png_reader.h"
 #include "tool_run.h"
 #include "view_input.h"
 
@@ -133,6 +136,80 @@ TEST(DeepViewInput, ADeepPrintCarriesItsViewAndDrawsAgainFromIt) {
   EXPECT_TRUE(print == files::read(dir / "again.pgm"));
   // A picture of one colour would show nothing.
   EXPECT_NE(print.find_first_not_of(print[print.size() - 1], 12), std::string::npos);
+}
+
+// The view a print carries, as its text chunk holds it.
+std::string carried_view(const std::string& png) {
+  std::string text, error;
+  EXPECT_TRUE(png_io::read_text(png, captura::kClaveVista, text, error)) << error;
+  return text;
+}
+
+TEST(DeepViewInput, APrintDrawnAgainFromItsOwnFileKeepsItsTextAndItsPicture) {
+  // Edges of 1 to 65 000 digits, a short one beside a long one, at 4:3 and widened at 16:9.
+  const std::string long_x1 = "-0.75" + std::string(64996, '0') + "1";
+  struct Case {
+    const char* name;
+    std::string edges;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"one digit each", edges("-4", "-3", "4", "3"), "32x24"},
+      {"sixty digits", edges(kDeepX1, kDeepY1, kDeepX2, kDeepY2), "32x24"},
+      {"sixty digits, widened", edges(kDeepX1, kDeepY1, kDeepX2, kDeepY2), "32x18"},
+      {"a short edge beside a long one",
+       edges("-0.1017", "0", "-0.1016999999999999999999999999999999999999999", "7.5e-43"), "32x24"},
+      {"65 000 digits", edges(long_x1, "-0.1", "-0.74", "-0.0925"), "32x24"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files::TempDir dir;
+    files::write(dir / "v.fra", fractal_file(c.edges));
+    const std::string size = std::string(" --deep --size ") + c.size;
+    ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "v.fra -o 1.png --pgm 1.pgm" + size).status, 0);
+    for (const char* generation : {"2", "3"}) {
+      const std::string before = std::to_string(std::stoi(generation) - 1);
+      const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render",
+                                 before + ".png -o " + generation + ".png --pgm " + generation + ".pgm" + size);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(carried_view(dir / (std::string(generation) + ".png")), carried_view(dir / (before + ".png")))
+          << "generation " << generation;
+      EXPECT_TRUE(files::read(dir / (std::string(generation) + ".pgm")) == files::read(dir / "1.pgm"))
+          << "generation " << generation;
+    }
+    EXPECT_LT(carried_view(dir / "1.png").size(), c.edges.size() + 400) << "no more digits than it was given";
+  }
+}
+
+TEST(DeepViewInput, AShortEdgeStandsWhereItsDecimalSaysAndPaddedZerosChangeNothing) {
+  // x2 is 1e-43 right of x1: x1's four digits must be read as finely as x2's forty-four.
+  const std::string x2 = "-0.1016999999999999999999999999999999999999999", y2 = "7.5e-44";
+  files::TempDir dir;
+  files::write(dir / "short.fra", fractal_file(edges("-0.1017", "0", x2, y2)));
+  files::write(dir / "padded.fra", fractal_file(edges("-0.10170000000000000000", "0.000", x2 + "000", y2)));
+  const InputView view = input_view(dir / "short.fra", true);
+  ASSERT_TRUE(view.deep);
+  deep::BigFloat exact(1000), width(1000);
+  mpfr_set_str(exact.get(), "-0.1017", 10, MPFR_RNDN);
+  mpfr_sub(width.get(), view.deep->x2.get(), view.deep->x1.get(), MPFR_RNDN);
+  mpfr_sub(exact.get(), view.deep->x1.get(), exact.get(), MPFR_RNDN);
+  mpfr_div(exact.get(), exact.get(), width.get(), MPFR_RNDN);
+  EXPECT_LT(std::fabs(exact.to_double()), 1e-20) << "x1 off by that many widths";
+  for (const char* file : {"short", "padded"})
+    ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render",
+                       std::string(file) + ".fra --deep --size 32x24 -o " + file + ".png --pgm " + file + ".pgm")
+                  .status,
+              0);
+  EXPECT_TRUE(files::read(dir / "short.pgm") == files::read(dir / "padded.pgm"));
+  EXPECT_EQ(carried_view(dir / "short.png"), carried_view(dir / "padded.png"));
+}
+
+TEST(DeepViewInput, APrintWiderThanThirtyTwoThousandPixelsReadsBack) {
+  files::TempDir dir;
+  files::write(dir / "v.fra", fractal_file(edges(kDeepX1, kDeepY1, kDeepX2, kDeepY2)));
+  ASSERT_EQ(run_tool(dir, dir.path(), "cardiolux-render", "v.fra --stretch --size 40000x12 -o wide.png").status, 0);
+  const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render", "wide.png --size 32x24 -o again.png");
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(DeepViewInput, AViewTooDeepForItsPixelsIsRefusedAndWritesNothing) {

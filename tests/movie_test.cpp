@@ -263,8 +263,7 @@ InputView end_view(const char* x1, const char* y1, const char* x2, const char* y
   std::snprintf(in.v.nombre, sizeof in.v.nombre, "MANDELBROT");
   in.v.limite = limit;
   auto d = std::make_shared<deep::View>();
-  EXPECT_TRUE(deep::parse_decimal(x1, d->x1) && deep::parse_decimal(y1, d->y1) &&
-              deep::parse_decimal(x2, d->x2) && deep::parse_decimal(y2, d->y2));
+  EXPECT_TRUE(deep::parse_view({x1, y1, x2, y2}, *d));
   in.v.x1 = d->x1.to_double(), in.v.y1 = d->y1.to_double();
   in.v.x2 = d->x2.to_double(), in.v.y2 = d->y2.to_double();
   if (deep) in.deep = d;

@@ -25,10 +25,20 @@ class BigFloat {
   mpfr_t value_;
 };
 
-// A decimal number as "[-+]digits[.digits][e[-+]digits]" at a precision that keeps every digit
-// it has: false for anything else.
+// The significant digits of a decimal number "[-+]digits[.digits][e[-+]digits]": those from
+// its first nonzero digit to its last (zeros padded before or after count for nothing; zero
+// has 1); -1 for anything else.
+int significant_digits(const std::string& text);
+// The bits a decimal of that many significant digits is read at: log2(10) a digit, rounded
+// up, and 64 more, so that its last digit never rounds away.
+long decimal_bits(int digits);
+// The decimal number at `bits`, rounded to nearest: false for anything that is no such number.
+bool parse_decimal(const std::string& text, long bits, BigFloat& out);
+// The same at the bits of its own significant digits.
 bool parse_decimal(const std::string& text, BigFloat& out);
-// Enough decimal digits that reading them back at the same precision gives the same number.
+// `x` with the fewest significant digits whose reading holds its bits (decimal_bits), rounded
+// to nearest, without trailing zeros. Read back at x's bits, it writes the same text again, so
+// that a view carried in a file stays the same generation after generation.
 std::string decimal_text(const BigFloat& x);
 
 }  // namespace deep

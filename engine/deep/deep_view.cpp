@@ -45,4 +45,20 @@ bool renderable(const View& v, int width, int height) {
   return finest_step_exponent(v, width, height) >= kFinestStepExponent;
 }
 
+bool parse_view(const std::string (&edges)[4], View& view) {
+  int digits = 1;
+  for (const std::string& e : edges) digits = std::max(digits, significant_digits(e));
+  BigFloat* const values[4] = {&view.x1, &view.y1, &view.x2, &view.y2};
+  for (int i = 0; i < 4; ++i)
+    if (!parse_decimal(edges[i], decimal_bits(digits), *values[i])) return false;
+  return true;
+}
+
+View decimal_view(const View& v) {
+  const std::string edges[4] = {decimal_text(v.x1), decimal_text(v.y1), decimal_text(v.x2), decimal_text(v.y2)};
+  View read;
+  parse_view(edges, read);
+  return read;
+}
+
 }  // namespace deep

@@ -32,4 +32,12 @@ bool renderable(const View& v, int width, int height);
 // The step from one pixel to the next along an axis of `pixels` pixels, at `bits`.
 BigFloat pixel_step(const BigFloat& lo, const BigFloat& hi, int pixels, long bits);
 
+// The view of four decimal edges x1, y1, x2, y2, each read at the bits of the one with the
+// most significant digits, so that a short edge stands where its decimal says beside a long
+// one. False for an edge that is no decimal number.
+bool parse_view(const std::string (&edges)[4], View& view);
+
+// The view its edges' decimal texts read back to: what a file that carries it draws.
+View decimal_view(const View& v);
+
 }  // namespace deep

@@ -72,9 +72,19 @@ void square_pixels(InputView& view, int width, int height) {
   view.deep = d;
 }
 
-bool deep_where_doubles_cannot(InputView& view, int width, int height) {
+void prepare_to_draw(InputView& view, bool stretch, int width, int height) {
+  if (!stretch) square_pixels(view, width, height);
+  if (view.deep) view.deep = std::make_shared<deep::View>(deep::decimal_view(*view.deep));
+}
+
+InputView view_to_draw(const std::string& path, bool deep, bool stretch, int width, int height, bool& redrawn_deep) {
+  InputView view = input_view(path, deep);
+  prepare_to_draw(view, stretch, width, height);
   const ValoresFractal& v = view.v;
-  if (view.deep || doubles_resolve(v.x1, v.y1, v.x2, v.y2, width, height)) return false;
-  view.deep = std::make_shared<deep::View>(exact_deep_view(v));
-  return true;
+  redrawn_deep = !view.deep && !doubles_resolve(v.x1, v.y1, v.x2, v.y2, width, height);
+  if (redrawn_deep) {
+    view = input_view(path, true);
+    prepare_to_draw(view, stretch, width, height);
+  }
+  return view;
 }

@@ -1,5 +1,7 @@
 // What a view becomes at the size a batch tool draws it: its pixels square unless asked
 // otherwise, and drawn in high precision where doubles cannot tell its pixels apart.
+#include <string>
+
 #pragma once
 
 #include "contenido_slot.h"
@@ -20,6 +22,12 @@ deep::View exact_deep_view(const ValoresFractal& v);
 // stays as it is when drawn again at that shape.
 void square_pixels(InputView& view, int width, int height);
 
-// A view the explorer reads that doubles cannot draw at width x height points is read as
-// exactly the same view in high precision, to be drawn by perturbation; true when it was.
-bool deep_where_doubles_cannot(InputView& view, int width, int height);
+// The view as a batch tool draws it at width x height points: widened for square pixels unless
+// `stretch`, and a view in high precision with the edges its text reads back to, so that the
+// file a tool writes of it draws the same picture again.
+void prepare_to_draw(InputView& view, bool stretch, int width, int height);
+
+// The view of the file at `path` as the renderer draws it (`deep`: in high precision whatever
+// the file), prepared to draw; read again in high precision, every digit of its edges
+// counting, when doubles cannot tell its points apart (`redrawn_deep` then says so).
+InputView view_to_draw(const std::string& path, bool deep, bool stretch, int width, int height, bool& redrawn_deep);

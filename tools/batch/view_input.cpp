@@ -68,11 +68,11 @@ Deep read_deep(TextoDos& file, bool wanted, InputView& view) {
   ValoresFractal v;
   if (!leer_fractal(rest, v) || !fractal_conocido(v.nombre)) return Deep::refused;
   auto d = std::make_shared<deep::View>();
-  deep::BigFloat* const values[4] = {&d->x1, &d->y1, &d->x2, &d->y2};
-  for (int i = 0; i < 4; ++i) {
-    if (!deep::parse_decimal(edges[i].empty() ? "0" : edges[i], *values[i])) return Deep::refused;
-    if (!std::isfinite(values[i]->to_double())) return Deep::refused;
-  }
+  for (std::string& e : edges)
+    if (e.empty()) e = "0";
+  if (!deep::parse_view(edges, *d)) return Deep::refused;
+  for (const deep::BigFloat* e : {&d->x1, &d->y1, &d->x2, &d->y2})
+    if (!std::isfinite(e->to_double())) return Deep::refused;
   if (mpfr_cmp(d->x1.get(), d->x2.get()) >= 0 || mpfr_cmp(d->y1.get(), d->y2.get()) >= 0)
     return Deep::refused;
   // As the explorer asks of its views, the size must be finite too.
@@ -167,7 +167,14 @@ std::string view_text(const InputView& view) {
   size_t at = text.find("\r\n") + 2;
   std::string out = text.substr(0, at);
   for (int i = 0; i < 4; ++i) {
-    out += std::string(kEdgeKeys[i]) + "=" + deep::decimal_text(*values[i]) + "\r\n";
+    // Longer than the explorer reads, so that the view reads back in high precision: zeros
+    // after its last digit, which add no precision, make up the length a short edge lacks.
+    std::string edge = deep::decimal_text(*values[i]);
+    const size_t e = edge.find('e');
+    if (edge.find('.') == std::string::npos) edge.insert(e, ".");
+    const size_t line = 3 + edge.size();
+    if (line <= kExplorerLine) edge.insert(edge.find('e'), kExplorerLine + 1 - line, '0');
+    out += std::string(kEdgeKeys[i]) + "=" + edge + "\r\n";
     at = text.find("\r\n", at) + 2;
   }
   return out + text.substr(at);

@@ -61,7 +61,8 @@ FrameView FramePath::at(long i) const {
     return f;
   }
   f.view.limit = zoom_path::limit_at(from_.v.limite, to_.v.limite, frame, frames);
-  auto v = std::make_shared<deep::View>(deep_path_->at(frame));
+  // As the frame's file reads it back, so that the frame draws again from its own digits.
+  auto v = std::make_shared<deep::View>(deep::decimal_view(deep_path_->at(frame)));
   f.view.x1 = v->x1.to_double(), f.view.y1 = v->y1.to_double();
   f.view.x2 = v->x2.to_double(), f.view.y2 = v->y2.to_double();
   const bool doubles_suffice = !end && f.view.x1 < f.view.x2 && f.view.y1 < f.view.y2 &&

@@ -48,8 +48,8 @@ void make_movie(Options o) {
     return;
   }
   InputView from_view = input_view(o.from, o.deep), to_view = input_view(o.to, o.deep);
-  if (!o.stretch)
-    for (InputView* end : {&from_view, &to_view}) square_pixels(*end, o.width * o.supersample, o.height * o.supersample);
+  for (InputView* end : {&from_view, &to_view})
+    prepare_to_draw(*end, o.stretch, o.width * o.supersample, o.height * o.supersample);
   const ValoresFractal& from = from_view.v;
   const FramePath path(o, from_view, to_view);
   mandel_set_threads(o.threads);

@@ -195,11 +195,11 @@ void render(const Options& o) {
     if (!png_io::join_pieces(o.png, o.words, error)) refuse(kFailed, error);
     return;
   }
-  InputView view = input_view(o.input, o.deep);
   const int width = o.size.width, height = o.size.height;
-  const int points_across = width * o.supersample, points_down = height * o.supersample;
-  if (!o.stretch) square_pixels(view, points_across, points_down);
-  if (deep_where_doubles_cannot(view, points_across, points_down))
+  bool redrawn_deep = false;
+  const InputView view =
+      view_to_draw(o.input, o.deep, o.stretch, width * o.supersample, height * o.supersample, redrawn_deep);
+  if (redrawn_deep)
     std::fprintf(stderr, "cardiolux-render: %s: doubles cannot tell its pixels apart at %dx%d: drawn by perturbation\n",
                  o.input.c_str(), width, height);
   const ValoresFractal& v = view.v;
