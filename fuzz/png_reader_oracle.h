@@ -23,7 +23,8 @@ inline bool coherent(const uint8_t* data, size_t size) {
   auto sound = [&](bool ok, const png_io::Summary& s, const std::string& reason) {
     if (!ok) return !reason.empty();
     return size >= 8 && std::memcmp(data, kSignature, 8) == 0 && s.width >= 1 && s.height >= 1 &&
-           s.width <= (1 << 15) && s.height <= (1 << 15) && s.palette.size() <= 256;
+           s.width <= static_cast<int>(png_io::kMaxSide) && s.height <= static_cast<int>(png_io::kMaxSide) &&
+           s.palette.size() <= 256;
   };
   if (!sound(head_ok, head, head_reason) || !sound(whole_ok, whole, whole_reason)) return false;
   if (head_ok && head.whole) return false;

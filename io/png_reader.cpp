@@ -13,8 +13,6 @@
 namespace png_io {
 namespace {
 
-// Wider or taller than any picture the programs write or read back.
-constexpr png_uint_32 kMaxSide = 1 << 20;  // the renderer's largest side
 // A chunk libpng reads whole (a text, inflated): a view is a few hundred bytes, and a length
 // field near 2 GiB must not become an allocation of that size (libpng allocates what the
 // field says before it reads a byte, whatever its own limit).

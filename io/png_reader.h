@@ -11,6 +11,9 @@
 
 namespace png_io {
 
+// The widest and tallest PNG read: the renderer's largest side.
+constexpr uint32_t kMaxSide = 1 << 20;
+
 // What a PNG holds besides its pixels.
 struct Summary {
   int width = 0, height = 0, bit_depth = 0, colour_type = 0;
