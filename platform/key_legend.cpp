@@ -12,9 +12,9 @@ namespace {
 
 const Line kLines[] = {
     {"Z", "muestra u oculta la rejilla de zoom", "show or hide the zoom grid"},
-    {"Flechas", "mueven el rectángulo de la rejilla", "move the grid's target rectangle"},
-    {"RePág AvPág", "rejilla más fina / más gruesa", "finer / coarser grid"},
-    {"Intro", "acerca al rectángulo, límite + 256", "zoom into the rectangle, limit + 256"},
+    {"Flechas", "mueven el rectángulo de la rejilla", "move the grid's target rectangle", "Arrows"},
+    {"RePág AvPág", "rejilla más fina / más gruesa", "finer / coarser grid", "PgUp PgDn"},
+    {"Intro", "acerca al rectángulo, límite + 256", "zoom into the rectangle, limit + 256", "Enter"},
     {"X", "aleja, límite - 256", "zoom out, limit - 256"},
     {"E", "aleja con el mismo límite, de una pasada", "zoom out, same limit, in one pass"},
     {"Q", "redibuja por pasadas", "redraw in passes"},
@@ -32,12 +32,12 @@ const Line kLines[] = {
     {"F12", "acerca de", "about"},
     {"G F D + 0-9", "guarda, carga, rango de fractales", "save, load, range of views"},
     {"S L K + 0-9", "guarda, carga, rango de paletas", "save, load, range of palettes"},
-    {"Impr Pant", "captura la pantalla (o Ctrl+F5)", "capture the screen (or Ctrl+F5)"},
-    {"Alt+Intro", "pantalla completa", "fullscreen"},
+    {"Impr Pant", "captura la pantalla (o Ctrl+F5)", "capture the screen (or Ctrl+F5)", "PrtSc"},
+    {"Alt+Intro", "pantalla completa", "fullscreen", "Alt+Enter"},
     {"Esc", "salir", "quit"},
-    {"Clic", "rejilla; con ella, mueve el rectángulo", "grid; with it shown, move the rectangle"},
-    {"Doble clic", "acerca allí (también rueda arriba)", "zoom in there (wheel up too)"},
-    {"Clic derecho", "aleja (también rueda abajo)", "zoom out (wheel down too)"},
+    {"Clic", "rejilla; con ella, mueve el rectángulo", "grid; with it shown, move the rectangle", "Click"},
+    {"Doble clic", "acerca allí (también rueda arriba)", "zoom in there (wheel up too)", "Double click"},
+    {"Clic derecho", "aleja (también rueda abajo)", "zoom out (wheel down too)", "Right click"},
 };
 
 constexpr uint32_t kKeyColour = 0xFFFFFF55u, kTextColour = 0xFFFFFFFFu;  // yellow-ish, white
@@ -67,7 +67,7 @@ void draw(uint32_t* picture, bool english) {
        kTextColour);
   for (size_t i = 0; i < count && y + 2 * kLineHeight <= model::kHeight; ++i) {
     y += i == 0 ? 2 * kLineHeight : kLineHeight;
-    text(picture, 16, y, all[i].keys, kKeyColour);
+    text(picture, 16, y, all[i].keys_in(english), kKeyColour);
     text(picture, 16 + 8 * kKeyColumn, y, english ? all[i].english : all[i].spanish, kTextColour);
   }
 }

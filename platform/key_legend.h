@@ -12,9 +12,12 @@ constexpr const char* kKeyName = "F11";
 constexpr int kKeyUsage = 68;  // F11 by its USB HID usage
 
 struct Line {
-  const char* keys;
+  const char* keys;  // as a Spanish keyboard names them
   const char* spanish;
   const char* english;
+  const char* english_keys = nullptr;  // as an English one does, where the names differ
+
+  const char* keys_in(bool in_english) const { return in_english && english_keys ? english_keys : keys; }
 };
 
 // The lines, in the order the legend shows them.

@@ -157,7 +157,7 @@ EMSCRIPTEN_KEEPALIVE const char* cardiolux_legend(int english) {
     size_t count = 0;
     const key_legend::Line* lines = key_legend::lines(count);
     for (size_t i = 0; i < count; ++i)
-      t += std::string(lines[i].keys) + "\t" + (english ? lines[i].english : lines[i].spanish) + "\n";
+      t += std::string(lines[i].keys_in(english)) + "\t" + (english ? lines[i].english : lines[i].spanish) + "\n";
   }
   return t.c_str();
 }

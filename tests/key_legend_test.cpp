@@ -64,12 +64,27 @@ TEST(KeyLegend, EveryLineFitsTheOverlayInBothLanguages) {
   bool names_itself = false;
   for (size_t i = 0; i < count; ++i) {
     EXPECT_LT(cells(lines[i].keys), 14) << lines[i].keys;
+    EXPECT_LT(cells(lines[i].keys_in(true)), 14) << lines[i].keys_in(true);
     EXPECT_LE(14 + cells(lines[i].spanish), 76) << lines[i].spanish;
     EXPECT_LE(14 + cells(lines[i].english), 76) << lines[i].english;
     names_itself |= std::string(lines[i].keys) == key_legend::kKeyName;
   }
   EXPECT_TRUE(names_itself);
   EXPECT_LE(34 + 12 * static_cast<int>(count - 1) + 8, 480);  // every line on the screen
+}
+
+TEST(KeyLegend, InEnglishTheKeysHaveTheirEnglishNames) {
+  size_t count = 0;
+  const key_legend::Line* lines = key_legend::lines(count);
+  bool enter = false;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string english = lines[i].keys_in(true), spanish = lines[i].keys_in(false);
+    EXPECT_EQ(spanish, lines[i].keys);
+    for (const char* word : {"Intro", "Flechas", "Pág", "Impr", "Clic", "clic"})
+      EXPECT_EQ(english.find(word), std::string::npos) << english;
+    enter |= english == "Enter" && spanish == "Intro";
+  }
+  EXPECT_TRUE(enter);
 }
 
 TEST(KeyLegend, TheOverlayDimsThePictureAndWritesOverIt) {
