@@ -80,8 +80,9 @@ TEST(KeyLegend, InEnglishTheKeysHaveTheirEnglishNames) {
   for (size_t i = 0; i < count; ++i) {
     const std::string english = lines[i].keys_in(true), spanish = lines[i].keys_in(false);
     EXPECT_EQ(spanish, lines[i].keys);
-    for (const char* word : {"Intro", "Flechas", "Pág", "Impr", "Clic", "clic"})
+    for (const char* word : {"Intro", "Flechas", "Pág", "Impr", "Doble", "derecho"})
       EXPECT_EQ(english.find(word), std::string::npos) << english;
+    EXPECT_NE(english, "Clic");
     enter |= english == "Enter" && spanish == "Intro";
   }
   EXPECT_TRUE(enter);
