@@ -18,11 +18,16 @@
 
 namespace {
 
+// What the page says is in its browser's language.
+bool page_in_english() { return MAIN_THREAD_EM_ASM_INT({ return Module.cardioluxEnglish ? 1 : 0; }) != 0; }
+
 std::string capture_and_download() {
   std::string name, error;
-  if (!captura::guardar_pantalla(name, error)) return "no se pudo guardar la captura: " + error;
+  const bool english = page_in_english();
+  if (!captura::guardar_pantalla(name, error))
+    return english ? "the capture could not be saved" : "no se pudo guardar la captura: " + error;
   MAIN_THREAD_EM_ASM({ Module.cardioluxDownload(UTF8ToString($0)); }, name.c_str());
-  return "captura descargada: " + name;
+  return (english ? "capture downloaded: " : "captura descargada: ") + name;
 }
 
 // A link's colours: the fixed scheme shown (1 to 4), or 5 for the palette of the waves.

@@ -17,6 +17,8 @@
   const english = /^en(\b|[-_])/i.test(navigator.language || '');
   const kViewKeys = ['x1', 'y1', 'x2', 'y2', 'a1', 'p1', 'a2', 'p2', 'a3', 'p3', 'lm'];  // a share link's
   const kSchemeKey = 'pm';  // and the colours it was shown in
+  // What the page says, in the browser's language.
+  const say = (spanish, inEnglish) => { status.textContent = english ? inEnglish : spanish; };
   let wake = null;         // the one-thread build's pending sleep
   let syncing = false, syncAgain = false;
 
@@ -36,6 +38,7 @@
     cardioluxEndedCount: 0,
     cardioluxSharedView: sharedView(),
     cardioluxBuild: threaded ? 'threads' : 'single',
+    cardioluxEnglish: english,
     preRun: [() => {
       FS.mkdir('/slots');
       FS.mount(IDBFS, {}, '/slots');
@@ -63,7 +66,7 @@
       sync();
     },
     cardioluxEnded: () => {
-      status.textContent = english ? 'The end.' : 'Fin.';
+      say('Fin.', 'The end.');
       restart.hidden = false;
       Module.cardioluxEndedCount++;
       sync();
@@ -81,8 +84,8 @@
       Module.cardioluxSharedText = text;
       Module.cardioluxSharedLink = location.href;
       if (navigator.clipboard) navigator.clipboard.writeText(location.href).catch(() => {});
-      status.textContent = english ? 'Link to this view in the address bar and the clipboard.'
-                                   : 'Enlace a esta vista en la barra de direcciones y el portapapeles.';
+      say('Enlace a esta vista en la barra de direcciones y el portapapeles.',
+          'Link to this view in the address bar and the clipboard.');
     },
     cardioluxYield: () => new Promise((resolve) => {
       const channel = new MessageChannel();
@@ -253,17 +256,34 @@
   pad.hidden = !matchMedia('(pointer: coarse)').matches;  // shown on a touch screen
   padToggle.onclick = () => { pad.hidden = !pad.hidden; canvas.focus(); };
 
-  // The legend, from the program's own table, in the browser's language.
+  // The legend, from the program's own table, in the browser's language, and the touch
+  // gestures of pointer.js beside the keys and the mouse.
+  const kTouch = [
+    ['Toque', 'rejilla; con ella, mueve el rectángulo', 'Tap', 'grid; with it shown, move the rectangle'],
+    ['Doble toque', 'acerca allí', 'Double tap', 'zoom in there'],
+    ['Toque con dos dedos', 'aleja', 'Two-finger tap', 'zoom out'],
+    ['Pellizco hacia fuera', 'acerca en su centro', 'Pinch out', 'zoom in at its centre'],
+    ['Pellizco hacia dentro', 'aleja en su centro', 'Pinch in', 'zoom out at its centre'],
+  ];
   const legend = document.getElementById('legend');
   function fillLegend() {
-    const rows = Module.UTF8ToString(Module._cardiolux_legend(english ? 1 : 0)).trim().split('\n');
     const table = document.createElement('table');
-    for (const row of rows) {
-      const [keys, what] = row.split('\t');
+    const heading = (text) => {
+      const th = document.createElement('th');
+      th.colSpan = 2;
+      th.textContent = text;
+      table.insertRow().appendChild(th);
+    };
+    const row = (keys, what) => {
       const tr = table.insertRow();
       tr.insertCell().textContent = keys;
       tr.insertCell().textContent = what;
-    }
+    };
+    heading(english ? 'Keys and mouse (any touch closes)' : 'Teclas y ratón (cualquier toque cierra)');
+    for (const line of Module.UTF8ToString(Module._cardiolux_legend(english ? 1 : 0)).trim().split('\n'))
+      row(...line.split('\t'));
+    heading(english ? 'Touch' : 'Pantalla táctil');
+    for (const [es, esWhat, en, enWhat] of kTouch) row(english ? en : es, english ? enWhat : esWhat);
     legend.replaceChildren(table);
   }
   legend.onclick = () => { legend.hidden = true; canvas.focus(); };
@@ -301,7 +321,7 @@
     try {
       download(path.replace('/', '-'), FS.readFile('/slots/' + path));
     } catch (e) {
-      status.textContent = `La ranura ${path} está vacía.`;
+      say(`La ranura ${path} está vacía.`, `Slot ${path} is empty.`);
     }
     canvas.focus();
   };
@@ -314,7 +334,7 @@
     try { FS.mkdir('/slots/' + path.split('/')[0]); } catch (e) { /* already there */ }
     FS.writeFile('/slots/' + path, new Uint8Array(await file.arrayBuffer()));
     sync();
-    status.textContent = `${file.name} está en la ranura ${path}.`;
+    say(`${file.name} está en la ranura ${path}.`, `${file.name} is in slot ${path}.`);
     upload.value = '';
     canvas.focus();
   };
@@ -329,7 +349,8 @@
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('service_worker.js').catch(() => {});
 
   window.cardioluxTest = { type, queue };
-  status.textContent = threaded ? 'Cardiolux (con hilos)' : 'Cardiolux (un hilo)';
+  if (threaded) say('Cardiolux (con hilos)', 'Cardiolux (threads)');
+  else say('Cardiolux (un hilo)', 'Cardiolux (one thread)');
   const script = document.createElement('script');
   script.src = folder + 'cardiolux.js';
   document.body.appendChild(script);

@@ -1,11 +1,14 @@
 // Mouse and touch on the canvas as the program's pointer events, which it turns into the keys of
 // its command map. Mouse: click, double click (the second click of a pair), right click, wheel.
-// Touch: tap = click, double tap = double click, two-finger tap = right click, pinch out / in =
-// wheel up / down at the pinch's centre. Positions go as the canvas's pixels.
+// Touch: tap = click, double tap = double click, two-finger tap = right click, and a pinch out
+// / in = one wheel up / down at the pinch's centre once the fingers lift, as the wheel gives
+// one zoom per pause; while they move, the picture follows them (scaled and moved on the
+// screen, not drawn anew). A pinch under kPinchMin either way does nothing. Positions go as
+// the canvas's pixels.
 'use strict';
 window.cardioluxPointer = (canvas, send) => {
   const CLICK = 0, DOUBLE_CLICK = 1, RIGHT_CLICK = 2, WHEEL_UP = 3, WHEEL_DOWN = 4;
-  const kTapMs = 500, kDoubleTapMs = 350, kSlopPx = 12, kPinchStep = 1.3, kWheelGapMs = 150;
+  const kTapMs = 500, kDoubleTapMs = 350, kSlopPx = 12, kPinchMin = 1.2, kWheelGapMs = 150;
 
   const at = (clientX, clientY) => {
     const box = canvas.getBoundingClientRect();
@@ -34,13 +37,22 @@ window.cardioluxPointer = (canvas, send) => {
   let lastTap = null;  // the last single tap, for a double tap
   const distance = (a, b) => Math.hypot(a.x - b.x, a.y - b.y);
   const pair = () => [...gesture.points.values()].slice(0, 2);
+  // The picture as the fingers hold it: scaled about where the pinch began, moved with them.
+  const follow = (scale, dx, dy) => {
+    canvas.style.transform = scale === 1 && dx === 0 && dy === 0 ? '' : `translate(${dx}px, ${dy}px) scale(${scale})`;
+  };
   canvas.addEventListener('touchstart', (event) => {
     event.preventDefault();  // no mouse events made up from the touch
-    if (!gesture) gesture = { start: performance.now(), points: new Map(), most: 0, moved: false, pinched: false, base: 0 };
+    if (!gesture) gesture = { start: performance.now(), points: new Map(), most: 0, moved: false, pinch: null };
     for (const t of event.changedTouches)
       gesture.points.set(t.identifier, { x0: t.clientX, y0: t.clientY, x: t.clientX, y: t.clientY });
     gesture.most = Math.max(gesture.most, gesture.points.size);
-    if (gesture.points.size === 2) gesture.base = distance(...pair());
+    if (gesture.points.size === 2 && !gesture.pinch) {
+      const [a, b] = pair(), box = canvas.getBoundingClientRect();
+      const centre = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
+      gesture.pinch = { base: distance(a, b), centre, ratio: 1 };
+      canvas.style.transformOrigin = `${centre.x - box.left}px ${centre.y - box.top}px`;
+    }
   }, { passive: false });
   canvas.addEventListener('touchmove', (event) => {
     event.preventDefault();
@@ -52,14 +64,11 @@ window.cardioluxPointer = (canvas, send) => {
       p.y = t.clientY;
       if (Math.hypot(p.x - p.x0, p.y - p.y0) > kSlopPx) gesture.moved = true;
     }
-    if (gesture.points.size !== 2 || !gesture.base) return;
+    const pinch = gesture.pinch;
+    if (gesture.points.size !== 2 || !pinch || !pinch.base) return;
     const [a, b] = pair();
-    const ratio = distance(a, b) / gesture.base;
-    if (ratio >= kPinchStep || ratio <= 1 / kPinchStep) {
-      emit(ratio > 1 ? WHEEL_UP : WHEEL_DOWN, (a.x + b.x) / 2, (a.y + b.y) / 2);
-      gesture.base = distance(a, b);
-      gesture.pinched = true;
-    }
+    pinch.ratio = distance(a, b) / pinch.base;
+    follow(pinch.ratio, (a.x + b.x) / 2 - pinch.centre.x, (a.y + b.y) / 2 - pinch.centre.y);
   }, { passive: false });
   const end = (event) => {
     event.preventDefault();
@@ -70,7 +79,18 @@ window.cardioluxPointer = (canvas, send) => {
     const g = gesture;
     gesture = null;
     const now = performance.now();
-    if (event.type === 'touchcancel' || g.pinched || g.moved || now - g.start > kTapMs || !first) return;
+    if (g.pinch) {
+      follow(1, 0, 0);
+      // Fingers that spread or closed beyond a tap's slop, or moved, pinched: a zoom when the
+      // pinch means one, nothing else; two that stayed put tapped.
+      const { ratio, centre, base } = g.pinch;
+      if (Math.abs(ratio - 1) * base > kSlopPx || g.moved) {
+        if (event.type !== 'touchcancel' && (ratio >= kPinchMin || ratio <= 1 / kPinchMin))
+          emit(ratio > 1 ? WHEEL_UP : WHEEL_DOWN, centre.x, centre.y);
+        return;
+      }
+    }
+    if (event.type === 'touchcancel' || g.moved || now - g.start > kTapMs || !first) return;
     if (g.most === 2) {
       emit(RIGHT_CLICK, first.x0, first.y0);
       lastTap = null;

@@ -79,14 +79,17 @@ class Browser:
                     raise RuntimeError(f'{method}: {reply["error"]}')
                 return reply.get('result', {})
 
-    def open(self, url, domains=()):
+    def open(self, url, domains=(), size=(640, 480), mobile=False, language=None):
         target = self.call('Target.createTarget', url='about:blank')['targetId']
         self.session = self.call('Target.attachToTarget', targetId=target, flatten=True)['sessionId']
         for domain in ('Page', *domains):
             self.call(domain + '.enable')
-        self.call('Emulation.setDeviceMetricsOverride', width=640, height=480, deviceScaleFactor=1,
-                  mobile=False)
+        self.call('Emulation.setDeviceMetricsOverride', width=size[0], height=size[1], deviceScaleFactor=1,
+                  mobile=mobile)
         self.call('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
+        if language:
+            self.call('Page.addScriptToEvaluateOnNewDocument', source=(
+                f"Object.defineProperty(Navigator.prototype, 'language', {{ get: () => '{language}' }});"))
         self.call('Page.navigate', url=url)
 
     def touch(self, *points):
@@ -237,6 +240,101 @@ def fresh_page(browser, url, what):
     browser.wait_for('Module.cardioluxIdleCount >= 1', what)
     hide_chrome(browser)
     browser.wait_for('Module.canvas.width === 640 && Module.canvas.height === 480', 'the canvas size')
+
+
+# On a phone, portrait and landscape: (width, height, the least the picture is shown at).
+PHONES = [((390, 844), (370, 277)), ((844, 390), (400, 300))]
+# Pinches, each against the wheel's keys at its centre: large and small, out and in, and one
+# too small to mean anything. The centres are picture points halfway between those where the
+# wheel's target rectangle snaps to another grid step, so that the page's rounding of a finger's
+# place to a picture pixel cannot change the keys.
+PINCHES = [((240, 180), 40, 160, 'WheelUp:240,180'), ((320, 240), 160, 40, 'WheelDown:320,240'),
+           ((240, 180), 60, 100, 'WheelUp:240,180'), ((400, 300), 120, 80, 'WheelDown:400,300'),
+           ((240, 180), 100, 115, '')]
+
+
+def page_capture(browser, path):
+    """The program's screen as the page's capture saves it, into `path`."""
+    browser.evaluate('Module.cardioluxLastDownload = null; cardioluxTest.type([-2])')
+    browser.wait_for('Module.cardioluxLastDownload', 'the capture')
+    data = browser.evaluate(
+        "btoa(Array.from(Module.cardioluxLastDownload.bytes, (b) => String.fromCharCode(b)).join(''))")
+    with open(path, 'wb') as f:
+        f.write(base64.b64decode(data))
+
+
+def run_phone(build, site, build_dir, tmp):
+    """The page on touch screens of a phone's size: the picture's size, the controls', no page
+    that scrolls sideways, pinches against the replay driver's wheel, the legend in both
+    languages."""
+    failures = 0
+    httpd = serve.server(site)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    url = f'http://127.0.0.1:{httpd.server_address[1]}/?clock={CLOCK}' + ('&build=single' if build == 'single' else '')
+
+    def check(ok, what):
+        nonlocal failures
+        print(f'{"ok" if ok else "not ok"} - {build}: {what}')
+        failures += not ok
+
+    try:
+        for (width, height), (least_w, least_h) in PHONES:
+            for language in ('en-US', 'es-ES'):
+                browser = Browser(tempfile.mkdtemp(dir=tmp))
+                screen = f'{width}x{height}, {language}'
+                try:
+                    browser.open(url, size=(width, height), mobile=True, language=language)
+                    browser.wait_for('Module.cardioluxIdleCount >= 1 && ' + SETTLED.replace(
+                        'Module.cardioluxTypedAt', '0'), 'the first picture')
+                    shown = browser.evaluate(
+                        "(() => { const r = canvas.getBoundingClientRect();"
+                        " return [Math.min(r.width, r.height * 4 / 3), Math.min(r.height, r.width * 3 / 4)]; })()")
+                    check(shown[0] >= least_w and shown[1] >= least_h,
+                          f'{screen}: the picture is shown at {shown[0]:.0f} x {shown[1]:.0f}')
+                    small = browser.evaluate(
+                        "[...document.querySelectorAll('#bar button, #bar select, #bar input, #pad button')]"
+                        ".filter((e) => e.getClientRects().length)"
+                        ".map((e) => [e.textContent || e.id, e.getBoundingClientRect()])"
+                        ".filter(([, r]) => r.width < 44 || r.height < 44).map(([n]) => n)")
+                    check(not small, f'{screen}: every control at least 44 x 44' + (f' (not {small})' if small else ''))
+                    check(browser.evaluate('document.documentElement.scrollWidth <= innerWidth'),
+                          f'{screen}: no page that scrolls sideways')
+                    browser.evaluate("document.querySelector('[data-action=\"legend\"]').click()")
+                    browser.wait_for("!document.getElementById('legend').hidden", 'the legend')
+                    text = browser.evaluate("document.getElementById('legend').textContent")
+                    words = ('Enter', 'Pinch out') if language.startswith('en') else ('Intro', 'Pellizco hacia fuera')
+                    check(all(w in text for w in words), f'{screen}: the legend says {" and ".join(words)}')
+                    last = browser.evaluate(
+                        "(() => { const l = document.getElementById('legend'); l.scrollTop = l.scrollHeight;"
+                        " const rows = l.querySelectorAll('tr'); return rows[rows.length - 1].getBoundingClientRect().bottom"
+                        " <= innerHeight; })()")
+                    check(last, f'{screen}: the legend\'s last row can be seen')
+                    browser.evaluate("document.getElementById('legend').click()")
+                    if not language.startswith('en'):
+                        continue
+                    replayed = ''
+                    for (x, y), start, end, tokens in PINCHES:
+                        what = f'{screen}: a pinch from {start} to {end} px at {x},{y}'
+                        box = browser.evaluate("(() => { const r = canvas.getBoundingClientRect();"
+                                               " return [r.left, r.top, r.width, r.height]; })()")
+                        before = browser.evaluate('Module.cardioluxTypedAt')
+                        centre = (box[0] + (x + 0.5) * box[2] / 640, box[1] + (y + 0.5) * box[3] / 480)
+                        browser.pinch(centre, start, end)
+                        if tokens:
+                            browser.wait_for(f'Module.cardioluxTypedAt > {before} && {SETTLED}', what)
+                        replayed = (replayed + ' ' + tokens).strip()
+                        want = os.path.join(tmp, f'{build}-phone-want.png')
+                        got = os.path.join(tmp, f'{build}-phone-got.png')
+                        replay(build_dir, tempfile.mkdtemp(dir=tmp), replayed, want)
+                        page_capture(browser, got)
+                        ok, detail = same_picture(got, want)
+                        check(ok, what + ('' if ok else f' ({detail} pixels differ from {replayed!r})'))
+                finally:
+                    browser.close()
+    finally:
+        httpd.shutdown()
+        httpd.server_close()
+    return failures
 
 
 def run_build(build, site, build_dir, tmp):
@@ -403,7 +501,8 @@ def run_build(build, site, build_dir, tmp):
 def main():
     site, build_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory() as tmp:
-        failures = sum(run_build(build, site, build_dir, tmp) for build in ('threads', 'single'))
+        failures = sum(run_build(build, site, build_dir, tmp) + run_phone(build, site, build_dir, tmp)
+                       for build in ('threads', 'single'))
     sys.exit(1 if failures else 0)
 
 
