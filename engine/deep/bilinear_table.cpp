@@ -55,15 +55,28 @@ BilinearTable::BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max
     for (size_t k = 0; k + 1 < level.size(); k += 2) up.push_back(merged(level[k], level[k + 1], dc_max));
     level.swap(up);
   }
+  set_doubles();
+}
+
+void BilinearTable::set_doubles() {
+  for (auto& level : levels_)
+    for (Bilinear& b : level) {
+      b.ax_d = b.ax.to_double(), b.ay_d = b.ay.to_double();
+      b.bx_d = b.bx.to_double(), b.by_d = b.by.to_double();
+    }
 }
 
 template <class Fits>
 const Bilinear* BilinearTable::find(int m, int most, const Fits& fits) const {
   if (m < 1) return nullptr;
-  for (int j = static_cast<int>(levels_.size()) - 1; j >= 0; --j) {
-    const int size = 1 << j;
-    if ((m - 1) % size != 0 || size > most) continue;
-    const size_t k = static_cast<size_t>((m - 1) >> j);
+  // Blocks of 2^j steps start at 1 + k 2^j: from m, those whose 2^j divides m - 1 and is at
+  // most `most`, the longest first.
+  const unsigned from = static_cast<unsigned>(m - 1);
+  int j = static_cast<int>(levels_.size()) - 1;
+  if (from != 0) j = std::min(j, __builtin_ctz(from));
+  j = std::min(j, 31 - __builtin_clz(static_cast<unsigned>(most)));
+  for (; j >= 0; --j) {
+    const size_t k = from >> j;
     if (k < levels_[j].size() && fits(levels_[j][k])) return &levels_[j][k];
   }
   return nullptr;

@@ -17,6 +17,7 @@ struct Bilinear {
   FloatExp radius;          // |dz| at the block's start, at most
   double radius_squared;    // the same squared, as a double (0 when below a double)
   int steps;
+  double ax_d = 0, ay_d = 0, bx_d = 0, by_d = 0;  // A and B as doubles, for deltas a double holds
 };
 
 class BilinearTable {
@@ -33,6 +34,7 @@ class BilinearTable {
  private:
   template <class Fits>
   const Bilinear* find(int m, int most, const Fits& fits) const;
+  void set_doubles();
 
   std::vector<std::vector<Bilinear>> levels_;  // level j: blocks of 2^j steps from 1 + k 2^j
 };

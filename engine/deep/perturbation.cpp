@@ -15,8 +15,7 @@ int perturbed_steps(const Reference& r, double dcx, double dcy, long& iterations
     ++iterations;
     const Bilinear* b = r.table ? r.table->longest(m, dx * dx + dy * dy, r.limit - step + 1) : nullptr;
     if (b) {
-      const double ax = b->ax.to_double(), ay = b->ay.to_double();
-      const double bx = b->bx.to_double(), by = b->by.to_double();
+      const double ax = b->ax_d, ay = b->ay_d, bx = b->bx_d, by = b->by_d;
       const double nx = (ax * dx - ay * dy) + (bx * dcx - by * dcy);
       const double ny = (ax * dy + ay * dx) + (bx * dcy + by * dcx);
       dx = nx;

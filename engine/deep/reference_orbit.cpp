@@ -4,16 +4,17 @@ namespace deep {
 
 ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit) {
   const long bits = cx.bits();
-  BigFloat x(bits), y(bits), xx(bits), yy(bits), xy(bits), sum(bits);
+  BigFloat x(bits), y(bits), xx(bits), yy(bits), xy(bits), sum(bits), margin(bits);
   mpfr_set_zero(x.get(), 1);
   mpfr_set_zero(y.get(), 1);
+  mpfr_set_zero(xx.get(), 1);
+  mpfr_set_zero(yy.get(), 1);
   ReferenceOrbit orbit;
   orbit.x.push_back(0);
   orbit.y.push_back(0);
   orbit.margin.push_back(4);
+  // x x and y y of each z serve its margin and then the next step.
   for (int step = 1; step <= limit; ++step) {
-    mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
-    mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
     mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
     mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
     mpfr_add(x.get(), x.get(), cx.get(), MPFR_RNDN);
@@ -24,8 +25,8 @@ ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit
     mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
     mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
     mpfr_add(sum.get(), xx.get(), yy.get(), MPFR_RNDN);
-    mpfr_ui_sub(xx.get(), 4, sum.get(), MPFR_RNDN);
-    orbit.margin.push_back(xx.to_double());
+    mpfr_ui_sub(margin.get(), 4, sum.get(), MPFR_RNDN);
+    orbit.margin.push_back(margin.to_double());
     if (mpfr_cmp_ui(sum.get(), 4) >= 0) break;
   }
   return orbit;
