@@ -36,6 +36,14 @@ struct Avx2 {
   static D from_int32(const int32_t* p) {
     return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   }
+  static D lt(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+  static D abs(D a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+  static D sign_zero(D a) { return _mm256_and_pd(_mm256_set1_pd(-0.0), a); }  // +0 or -0, as a's sign
+  static D from_bits(unsigned bits) {  // all ones in the lanes whose bit is set
+    const __m256i lane = _mm256_setr_epi64x(1, 2, 4, 8);
+    return _mm256_castsi256_pd(
+        _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(bits), lane), lane));
+  }
 };
 
 // One step of vector u, scheduled by hand: the compiler's own schedule for five vectors runs
@@ -78,8 +86,15 @@ struct Stepper<Avx2, 5> {
 
 }  // namespace
 
+#include "perturb_simd.h"
+
 int mandel_kernel_avx2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles) {
   return run_column<Avx2, 5>(col, from, to, out, detect_cycles);
+}
+
+void perturb_kernel_avx2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+                         long& iterations) {
+  perturb_lanes<Avx2>(r, pixels, count, steps, iterations);
 }
 
 #endif  // __x86_64__

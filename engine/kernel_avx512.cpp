@@ -42,12 +42,29 @@ struct Avx512 {
   static D from_int32(const int32_t* p) {
     return _mm512_maskz_cvtepi32_pd(kAll, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
   }
+  static M lt(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+  // The sign bit off, or alone: in the integer lanes, AVX-512F having no and of doubles.
+  static D abs(D a) {
+    return _mm512_castsi512_pd(_mm512_and_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(0x7fffffffffffffff)));
+  }
+  static D sign_zero(D a) {  // +0 or -0, as a's sign
+    return _mm512_castsi512_pd(
+        _mm512_and_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull))));
+  }
+  static M from_bits(unsigned bits) { return static_cast<M>(bits); }
 };
 
 }  // namespace
 
+#include "perturb_simd.h"
+
 int mandel_kernel_avx512(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles) {
   return run_column<Avx512, 4>(col, from, to, out, detect_cycles);
+}
+
+void perturb_kernel_avx512(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+                           long& iterations) {
+  perturb_lanes<Avx512>(r, pixels, count, steps, iterations);
 }
 
 #endif  // CARDIOLUX_AVX512_KERNEL

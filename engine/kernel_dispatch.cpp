@@ -41,15 +41,16 @@ bool avx512_usable() {
 // From the plain iteration to the widest vectors; the order is the automatic choice's
 // preference, last first. A row stands under the condition its kernel's file is built on.
 constexpr MandelKernelEntry kKernels[] = {
-    {"scalar", always, mandel_kernel_scalar},
+    {"scalar", always, mandel_kernel_scalar, perturb_kernel_scalar},
 #if defined(CARDIOLUX_SSE2_KERNEL)
-    {"sse2", always, mandel_kernel_sse2},
+    {"sse2", always, mandel_kernel_sse2, perturb_kernel_sse2},
 #endif
 #if defined(__x86_64__)
-    {"avx2", [] { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }, mandel_kernel_avx2},
+    {"avx2", [] { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }, mandel_kernel_avx2,
+     perturb_kernel_avx2},
 #endif
 #if defined(CARDIOLUX_AVX512_KERNEL)
-    {"avx512", avx512_usable, mandel_kernel_avx512},
+    {"avx512", avx512_usable, mandel_kernel_avx512, perturb_kernel_avx512},
 #endif
 };
 

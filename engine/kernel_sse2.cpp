@@ -46,12 +46,25 @@ struct Sse2 {
   static D from_int32(const int32_t* p) {
     return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
   }
+  static D lt(D a, D b) { return _mm_cmplt_pd(a, b); }
+  static D abs(D a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+  static D sign_zero(D a) { return _mm_and_pd(_mm_set1_pd(-0.0), a); }  // +0 or -0, as a's sign
+  static D from_bits(unsigned bits) {  // all ones in the lanes whose bit is set
+    return _mm_castsi128_pd(_mm_set_epi64x(bits & 2 ? -1 : 0, bits & 1 ? -1 : 0));
+  }
 };
 
 }  // namespace
 
+#include "perturb_simd.h"
+
 int mandel_kernel_sse2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles) {
   return run_column<Sse2, 4>(col, from, to, out, detect_cycles);
+}
+
+void perturb_kernel_sse2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+                         long& iterations) {
+  perturb_lanes<Sse2>(r, pixels, count, steps, iterations);
 }
 
 #endif  // CARDIOLUX_SSE2_KERNEL

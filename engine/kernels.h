@@ -47,6 +47,62 @@ int mandel_kernel_avx512(MandelColumn& col, int from, int to, MandelEscape* out,
 // Sets up a column of `rows` points at step 0.
 void mandel_column_start(MandelColumn& col, int rows, int top, double cx, double y2, double step_y);
 
+// Deep views: pixels iterated as deltas in doubles around a reference orbit (engine/deep/),
+// with z = Z + dz and c = C + dc: dz' = 2 Z dz + dz dz + dc. Where z comes nearer 0 than dz
+// is large, or the orbit ends, a pixel rebases (dz takes z whole, the orbit starts again from
+// step 0); where a block of the bilinear approximation holds its delta, it skips the block's
+// steps at once, dz' = A dz + B dc. A pixel back at a delta and orbit step it had, to the
+// last bit, repeats itself from there: it skips its whole periods up to near the limit, where
+// the blocks shorten. Every kernel performs the plain step's operations in the same order, so
+// that every kernel gives every pixel the same steps.
+struct PerturbBlock {
+  double ax, ay, bx, by;  // A and B, complex
+  int steps;
+};
+
+struct PerturbReference {
+  const double* zx;
+  const double* zy;
+  const double* margin;  // 4 - |Z|^2 at each step, from the orbit in high precision
+  int last;              // the orbit's last step
+  int repeat_from;       // -1, or the step Z(last) is, to its last bit: a pixel goes on from there
+  int limit;
+  // The blocks from reference step m = 1 .. blocks: the largest squared delta any holds,
+  // first_fit[m - 1] (the one step's: no longer block holds more), and the longest of at most
+  // `most` steps that holds `size_squared`, or null. No blocks: table null, blocks 0.
+  const double* first_fit;
+  int blocks;
+  const PerturbBlock* (*longest)(const void* table, int m, double size_squared, int most);
+  const void* table;
+  int longest_block;  // the steps of the table's longest block (1 without blocks)
+};
+
+// A pixel's dc and where it stands: its delta, the orbit's step m it is a delta to, and the
+// last step it has done.
+struct PerturbPixel {
+  double dcx, dcy;
+  double dx = 0, dy = 0;
+  int m = 0, step = 0;
+};
+
+// The steps of each of `count` pixels until x x + y y >= 4 after a step, or the limit, as the
+// explorer counts them, into `steps`; `iterations` grows by the steps iterated, a block
+// counting as one.
+using PerturbKernel = void (*)(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+                               long& iterations);
+
+// One pixel, the plain way: what every kernel is held to.
+int perturb_pixel(const PerturbReference& r, const PerturbPixel& pixel, long& iterations);
+
+void perturb_kernel_scalar(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+                           long& iterations);
+void perturb_kernel_sse2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+                         long& iterations);
+void perturb_kernel_avx2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+                         long& iterations);
+void perturb_kernel_avx512(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+                           long& iterations);
+
 // The SSE2 kernel is built for x86-64, and for WebAssembly, whose SIMD the SSE2 intrinsics map
 // onto one for one; the AVX2 and AVX-512 kernels for x86-64 alone.
 #if defined(__x86_64__) || defined(__wasm_simd128__)
@@ -63,6 +119,7 @@ struct MandelKernelEntry {
   const char* name;      // as CARDIOLUX_KERNEL and the tools name it
   bool (*available)();   // whether this processor runs it
   MandelKernel run;
+  PerturbKernel perturb;  // the same lanes for deep views
 };
 
 // Every kernel built in, from the plain scalar iteration (first, always available) to the

@@ -11,6 +11,9 @@
 //   CARDIOLUX_DEEP_SIZE=WxH   their size (48x36 when unset).
 // Each prints its agreement; the brute force there also runs at twice its precision, which
 // must change no pixel.
+//
+// Apart from the brute force: every kernel of the table against the plain perturbation step,
+// and the reference orbit of a point drawn into a cycle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +24,8 @@
 #include <vector>
 
 #include "deep_renderer.h"
+#include "kernels.h"
+#include "reference_orbit.h"
 #include "mpfr_brute_force.h"
 
 namespace {
@@ -241,6 +246,53 @@ TEST(DeepRender, AgreesPastWhatADoubleDeltaHolds) {
 
 TEST(DeepRender, TheBruteForceNeedsNoMoreBits) {
   expect_agreement(at_depth(kPoints[1], 60, 3000), 32, 24, true);
+}
+
+// Views where every way a pixel goes is taken: deltas below a double's range, rebasing,
+// blocks, a repeating orbit and pixels that come back to where they were.
+TEST(DeepRender, EveryKernelTakesThePlainSteps) {
+  constexpr int kW = 37, kH = 21;  // rows that fill no kernel's lanes evenly
+  const Case views[] = {at_depth(kPoints[2], 1000, 8000), at_depth(kPoints[1], 150, 3000),
+                        {"minibrot", -1.99999999, 0, 0, 30, 3, 20000, true}};
+  for (const Case& d : views) {
+    SCOPED_TRACE(d.name);
+    const deep::Renderer r(view_of(d), kW, kH, d.limit);
+    std::vector<int> plain(kW * kH);
+    long plain_iterations = 0;
+    mandel_set_kernel(mandel_kernel_named("scalar"));
+    for (int p = 0; p < kH; ++p) r.row_steps(p, 0, kW, &plain[static_cast<size_t>(p) * kW], plain_iterations);
+    for (const MandelKernelEntry* kernel : mandel_kernels_available()) {
+      mandel_set_kernel(kernel);
+      std::vector<int> steps(kW * kH);
+      long iterations = 0;
+      for (int p = 0; p < kH; ++p) r.row_steps(p, 0, kW, &steps[static_cast<size_t>(p) * kW], iterations);
+      EXPECT_EQ(steps, plain) << kernel->name;
+      EXPECT_EQ(iterations, plain_iterations) << kernel->name;
+    }
+  }
+  mandel_set_kernel(nullptr);
+}
+
+TEST(DeepRender, AnOrbitDrawnIntoACycleIsKeptForOnePeriod) {
+  const long bits = 200;
+  BigFloat x(bits), y(bits);
+  // Inside the bulb of period 2, and at its nucleus, where the orbit is -1, 0, -1, ... exactly.
+  for (const double cy : {0.05, 0.0}) {
+    mpfr_set_si(x.get(), -1, MPFR_RNDN);
+    mpfr_set_d(y.get(), cy, MPFR_RNDN);
+    const deep::ReferenceOrbit orbit = deep::reference_orbit(x, y, 100000);
+    ASSERT_GE(orbit.repeat_from, 0) << cy;
+    EXPECT_LT(orbit.last(), 2000) << cy;
+    EXPECT_EQ((orbit.last() - orbit.repeat_from) % 2, 0) << cy;
+    EXPECT_EQ(orbit.x[orbit.last()], orbit.x[orbit.repeat_from]) << cy;
+    EXPECT_EQ(orbit.y[orbit.last()], orbit.y[orbit.repeat_from]) << cy;
+  }
+  // Outside the set the orbit runs to its escape.
+  mpfr_set_d(x.get(), 0.3, MPFR_RNDN);
+  mpfr_set_zero(y.get(), 1);
+  const deep::ReferenceOrbit escaping = deep::reference_orbit(x, y, 100000);
+  EXPECT_EQ(escaping.repeat_from, -1);
+  EXPECT_GE(escaping.x.back() * escaping.x.back() + escaping.y.back() * escaping.y.back(), 3.9);
 }
 
 TEST(DeepRender, LongHunt) {

@@ -60,15 +60,22 @@ BilinearTable::BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max
 
 void BilinearTable::set_doubles() {
   for (auto& level : levels_)
-    for (Bilinear& b : level) {
-      b.ax_d = b.ax.to_double(), b.ay_d = b.ay.to_double();
-      b.bx_d = b.bx.to_double(), b.by_d = b.by.to_double();
-    }
+    for (Bilinear& b : level) b.doubles = {b.ax.to_double(), b.ay.to_double(), b.bx.to_double(), b.by.to_double(), b.steps};
+  if (!levels_.empty())
+    for (const Bilinear& b : levels_[0]) first_fit_.push_back(b.radius_squared);
+}
+
+const PerturbBlock* BilinearTable::longest_doubles(const void* table, int m, double size_squared, int most) {
+  const Bilinear* b = static_cast<const BilinearTable*>(table)->longest(m, size_squared, most);
+  return b ? &b->doubles : nullptr;
 }
 
 template <class Fits>
 const Bilinear* BilinearTable::find(int m, int most, const Fits& fits) const {
-  if (m < 1) return nullptr;
+  if (m < 1 || levels_.empty() || static_cast<size_t>(m - 1) >= levels_[0].size()) return nullptr;
+  // A block's radius is at most its first half's, so the one step from m has the largest:
+  // a delta it does not hold no longer block holds either.
+  if (!fits(levels_[0][m - 1])) return nullptr;
   // Blocks of 2^j steps start at 1 + k 2^j: from m, those whose 2^j divides m - 1 and is at
   // most `most`, the longest first.
   const unsigned from = static_cast<unsigned>(m - 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "float_exp.h"
+#include "kernels.h"
 #include "reference_orbit.h"
 
 namespace deep {
@@ -17,7 +18,7 @@ struct Bilinear {
   FloatExp radius;          // |dz| at the block's start, at most
   double radius_squared;    // the same squared, as a double (0 when below a double)
   int steps;
-  double ax_d = 0, ay_d = 0, bx_d = 0, by_d = 0;  // A and B as doubles, for deltas a double holds
+  PerturbBlock doubles{0, 0, 0, 0, 0};  // A and B as doubles, for deltas a double holds
 };
 
 class BilinearTable {
@@ -31,12 +32,19 @@ class BilinearTable {
   const Bilinear* longest(int m, double size_squared, int most) const;
   const Bilinear* longest(int m, const FloatExp& size_squared, int most) const;
 
+  // The same for the kernels (PerturbReference): the one steps' squared radii, by m - 1, and
+  // the doubles of the block found.
+  const std::vector<double>& first_fit() const { return first_fit_; }
+  int longest_block() const { return levels_.empty() ? 1 : 1 << (levels_.size() - 1); }
+  static const PerturbBlock* longest_doubles(const void* table, int m, double size_squared, int most);
+
  private:
   template <class Fits>
   const Bilinear* find(int m, int most, const Fits& fits) const;
   void set_doubles();
 
   std::vector<std::vector<Bilinear>> levels_;  // level j: blocks of 2^j steps from 1 + k 2^j
+  std::vector<double> first_fit_;
 };
 
 }  // namespace deep

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "column_pool.h"
+#include "kernels.h"
 #include "perturbation.h"
 
 namespace deep {
@@ -54,15 +55,34 @@ Renderer::Renderer(const View& v, int width, int height, int limit, bool approxi
   table_ = std::make_unique<BilinearTable>(orbit_, sqrt(far_x * far_x + far_y * far_y));
 }
 
-int Renderer::steps(int k, int p, long& iterations) const {
+void Renderer::row_steps(int p, int left, int columns, int* steps, long& iterations) const {
   const Reference r{orbit_, table_.get(), limit_};
-  if (double_deltas_) return perturbed_steps(r, column_dc_[k].to_double(), row_dc_[p].to_double(), iterations);
-  return perturbed_steps(r, column_dc_[k], row_dc_[p], iterations);
+  const PerturbReference lanes = r.lanes();
+  thread_local std::vector<PerturbPixel> pixels;
+  thread_local std::vector<int> index, found;
+  pixels.clear();
+  index.clear();
+  for (int k = 0; k < columns; ++k) {
+    if (double_deltas_) {
+      pixels.push_back({column_dc_[left + k].to_double(), row_dc_[p].to_double()});
+      index.push_back(k);
+      continue;
+    }
+    PerturbPixel rest{0, 0};
+    if (perturbed_deep(r, column_dc_[left + k], row_dc_[p], iterations, steps[k], rest)) continue;
+    pixels.push_back(rest);
+    index.push_back(k);
+  }
+  found.resize(pixels.size());
+  mandel_kernel_in_use().perturb(lanes, pixels.data(), static_cast<int>(pixels.size()), found.data(), iterations);
+  for (size_t i = 0; i < index.size(); ++i) steps[index[i]] = found[i];
 }
 
 int Renderer::steps(int k, int p) const {
   long iterations = 0;
-  return steps(k, p, iterations);
+  int s = 0;
+  row_steps(p, k, 1, &s, iterations);
+  return s;
 }
 
 void Renderer::compute_rows(int top, int rows, const uint8_t* entry_of_steps, uint8_t* entries,
@@ -75,11 +95,13 @@ void Renderer::compute_rect(int top, int rows, int left, int columns, const uint
   // Rows handed out one at a time: a row's pixels cost alike, and no two threads write a row.
   std::atomic<int> next{0};
   auto work = [&] {
+    std::vector<int> found(columns);
     for (int r; (r = next.fetch_add(1)) < rows;) {
       uint8_t* row = entries + static_cast<size_t>(r) * stride;
       long needed = 0, computed = 0;
+      row_steps(top + r, left, columns, found.data(), computed);
       for (int k = 0; k < columns; ++k) {
-        const int s = steps(left + k, top + r, computed);
+        const int s = found[k];
         needed += s;
         row[k] = s < limit_ ? entry_of_steps[s] : 0;
       }

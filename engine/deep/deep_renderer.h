@@ -33,6 +33,9 @@ class Renderer {
 
   // The steps of the pixel in column k, row p.
   int steps(int k, int p) const;
+  // The steps of the pixels of row p, columns left .. left + columns - 1, on the kernel in use;
+  // `iterations` grows by the steps iterated.
+  void row_steps(int p, int left, int columns, int* steps, long& iterations) const;
 
   // Over every row computed so far: the steps a plain iteration needs, and the steps this
   // renderer iterated (a skip of many counting as one).
@@ -40,8 +43,6 @@ class Renderer {
   long long computed_steps() const { return computed_; }
 
  private:
-  int steps(int k, int p, long& iterations) const;
-
   int width_, height_, limit_;
   ReferenceOrbit orbit_;
   std::unique_ptr<BilinearTable> table_;

@@ -1,43 +1,21 @@
 #include "perturbation.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace deep {
 
-int perturbed_steps(const Reference& r, double dcx, double dcy, long& iterations, PixelState from) {
-  const double* zx = r.orbit.x.data();
-  const double* zy = r.orbit.y.data();
-  const double* margin = r.orbit.margin.data();
-  const int last = r.orbit.last();
-  double dx = from.dx, dy = from.dy;
-  int m = from.m;
-  for (int step = from.step + 1;; ++step) {
-    ++iterations;
-    const Bilinear* b = r.table ? r.table->longest(m, dx * dx + dy * dy, r.limit - step + 1) : nullptr;
-    if (b) {
-      const double ax = b->ax_d, ay = b->ay_d, bx = b->bx_d, by = b->by_d;
-      const double nx = (ax * dx - ay * dy) + (bx * dcx - by * dcy);
-      const double ny = (ax * dy + ay * dx) + (bx * dcy + by * dcx);
-      dx = nx;
-      dy = ny;
-      m += b->steps;
-      step += b->steps - 1;
-    } else {
-      const double nx = 2 * (zx[m] * dx - zy[m] * dy) + (dx * dx - dy * dy) + dcx;
-      const double ny = 2 * (zx[m] * dy + zy[m] * dx) + 2 * dx * dy + dcy;
-      dx = nx;
-      dy = ny;
-      ++m;
-    }
-    const double delta = dx * dx + dy * dy;
-    if (2 * (zx[m] * dx + zy[m] * dy) + delta >= margin[m] || step >= r.limit) return step;
-    const double x = zx[m] + dx, y = zy[m] + dy;
-    if (x * x + y * y < delta || m == last) {
-      dx = x;
-      dy = y;
-      m = 0;
-    }
+PerturbReference Reference::lanes() const {
+  PerturbReference p{orbit.x.data(), orbit.y.data(), orbit.margin.data(), orbit.last(), orbit.repeat_from, limit,
+                     nullptr, 0, nullptr, nullptr, 1};
+  if (table) {
+    p.first_fit = table->first_fit().data();
+    p.blocks = static_cast<int>(table->first_fit().size());
+    p.longest = BilinearTable::longest_doubles;
+    p.table = table;
+    p.longest_block = table->longest_block();
   }
+  return p;
 }
 
 namespace {
@@ -48,7 +26,8 @@ constexpr int64_t kDoubleDeltaExponent = -900;
 
 }  // namespace
 
-int perturbed_steps(const Reference& r, const FloatExp& dcx, const FloatExp& dcy, long& iterations) {
+bool perturbed_deep(const Reference& r, const FloatExp& dcx, const FloatExp& dcy, long& iterations, int& steps,
+                    PerturbPixel& rest) {
   const double* zx = r.orbit.x.data();
   const double* zy = r.orbit.y.data();
   const double* margin = r.orbit.margin.data();
@@ -75,16 +54,22 @@ int perturbed_steps(const Reference& r, const FloatExp& dcx, const FloatExp& dcy
     }
     const FloatExp delta = dx * dx + dy * dy;
     const FloatExp rise = (dx * zx[m] + dy * zy[m]) * 2 + delta;
-    if (rise.to_double() >= margin[m] || step >= r.limit) return step;
+    if (rise.to_double() >= margin[m] || step >= r.limit) {
+      steps = step;
+      return true;
+    }
     const FloatExp fx = FloatExp::of(zx[m]) + dx, fy = FloatExp::of(zy[m]) + dy;
-    if (smaller(fx * fx + fy * fy, delta) || m == last) {
+    if (smaller(fx * fx + fy * fy, delta) || (m == last && r.orbit.repeat_from < 0)) {
       dx = fx;
       dy = fy;
       m = 0;
+    } else if (m == last) {
+      m = r.orbit.repeat_from;
     }
-    if (std::max(dx.e, dy.e) > kDoubleDeltaExponent)
-      return perturbed_steps(r, dcx.to_double(), dcy.to_double(), iterations,
-                             {dx.to_double(), dy.to_double(), m, step});
+    if (std::max(dx.e, dy.e) > kDoubleDeltaExponent) {
+      rest = {dcx.to_double(), dcy.to_double(), dx.to_double(), dy.to_double(), m, step};
+      return false;
+    }
   }
 }
 

@@ -13,6 +13,13 @@ ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit
   orbit.x.push_back(0);
   orbit.y.push_back(0);
   orbit.margin.push_back(4);
+  // An orbit drawn into a cycle comes back, at its precision, to the very same z: Brent's
+  // search, a z kept at each power of two steps and every later one compared with it, finds
+  // that at most a few periods after it happens.
+  BigFloat kept_x(bits), kept_y(bits);
+  mpfr_set_zero(kept_x.get(), 1);
+  mpfr_set_zero(kept_y.get(), 1);
+  int kept_at = 0;
   // x x and y y of each z serve its margin and then the next step.
   for (int step = 1; step <= limit; ++step) {
     mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
@@ -28,6 +35,15 @@ ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit
     mpfr_ui_sub(margin.get(), 4, sum.get(), MPFR_RNDN);
     orbit.margin.push_back(margin.to_double());
     if (mpfr_cmp_ui(sum.get(), 4) >= 0) break;
+    if (mpfr_equal_p(x.get(), kept_x.get()) && mpfr_equal_p(y.get(), kept_y.get())) {
+      orbit.repeat_from = kept_at;
+      break;
+    }
+    if ((step & (step - 1)) == 0) {
+      mpfr_set(kept_x.get(), x.get(), MPFR_RNDN);
+      mpfr_set(kept_y.get(), y.get(), MPFR_RNDN);
+      kept_at = step;
+    }
   }
   return orbit;
 }

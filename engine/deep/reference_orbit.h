@@ -14,11 +14,15 @@ struct ReferenceOrbit {
   // |z + dz|^2 = 4 - margin + 2 (x dx + y dy) + |dz|^2, whose test against 4 keeps the digits
   // of a z that comes within far less than a double's rounding of the escape.
   std::vector<double> margin;
+  // Where the orbit came back to a z it had, to its last bit, before the limit: z(last) is
+  // z(repeat_from) and everything after repeats, so it is kept for one period and a pixel at
+  // step last goes on from repeat_from with its delta as it is. -1: the orbit does not repeat.
+  int repeat_from = -1;
   int last() const { return static_cast<int>(x.size()) - 1; }
 };
 
 // The explorer's iteration at the precision of cx: x' = x x - y y + cx, y' = x y 2 + cy, until
-// x x + y y >= 4 or step `limit`.
+// x x + y y >= 4, step `limit`, or a z the orbit had before.
 ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit);
 
 }  // namespace deep

@@ -1,0 +1,50 @@
+// The perturbation step, one pixel at a time: the plain way every kernel is held to.
+#include <cmath>
+
+#include "kernels.h"
+#include "perturb_step.h"
+
+int perturb_pixel(const PerturbReference& r, const PerturbPixel& pixel, long& iterations) {
+  const double* zx = r.zx;
+  const double* zy = r.zy;
+  const double* margin = r.margin;
+  const double dcx = pixel.dcx, dcy = pixel.dcy;
+  double dx = pixel.dx, dy = pixel.dy;
+  int m = pixel.m;
+  Recurrence recurrence;
+  for (int step = pixel.step + 1;; ++step) {
+    ++iterations;
+    double qx = dx, qy = dy;
+    vanishing_squares(qx, qy);
+    const double size = qx * qx + qy * qy;
+    const PerturbBlock* b = nullptr;
+    if (r.table && m >= 1 && m <= r.blocks && size < r.first_fit[m - 1])
+      b = r.longest(r.table, m, size, r.limit - step + 1);
+    if (b) {
+      const double nx = (b->ax * dx - b->ay * dy) + (b->bx * dcx - b->by * dcy);
+      const double ny = (b->ax * dy + b->ay * dx) + (b->bx * dcy + b->by * dcx);
+      dx = nx;
+      dy = ny;
+      m += b->steps;
+      step += b->steps - 1;
+    } else {
+      const double nx = 2 * (zx[m] * dx - zy[m] * dy) + (qx * qx - qy * qy) + dcx;
+      const double ny = 2 * (zx[m] * dy + zy[m] * dx) + 2 * qx * qy + dcy;
+      dx = nx;
+      dy = ny;
+      ++m;
+    }
+    qx = dx, qy = dy;
+    vanishing_squares(qx, qy);
+    const double delta = qx * qx + qy * qy;
+    if (2 * (zx[m] * dx + zy[m] * dy) + delta >= margin[m] || step >= r.limit) return step;
+    const double x = zx[m] + dx, y = zy[m] + dy;
+    rebase_or_repeat(r, square(x) + square(y) < delta, x, y, dx, dy, m);
+    step = recurrence.after(r, dx, dy, m, step);
+  }
+}
+
+void perturb_kernel_scalar(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+                           long& iterations) {
+  for (int i = 0; i < count; ++i) steps[i] = perturb_pixel(r, pixels[i], iterations);
+}
