@@ -44,6 +44,12 @@ struct Avx2 {
     return _mm256_castsi256_pd(
         _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(bits), lane), lane));
   }
+  // base[index] in each lane, index whole. The masked form over all lanes, which gives the
+  // same instruction: GCC 12 warns about the plain form's own header.
+  static D gather(const double* base, D index) {
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, _mm256_cvttpd_epi32(index),
+                                    _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+  }
 };
 
 // One step of vector u, scheduled by hand: the compiler's own schedule for five vectors runs
@@ -94,7 +100,7 @@ int mandel_kernel_avx2(MandelColumn& col, int from, int to, MandelEscape* out, b
 
 void perturb_kernel_avx2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
                          long& iterations) {
-  perturb_lanes<Avx2>(r, pixels, count, steps, iterations);
+  perturb_lanes<Avx2, 2>(r, pixels, count, steps, iterations);
 }
 
 #endif  // __x86_64__

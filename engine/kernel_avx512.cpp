@@ -52,6 +52,9 @@ struct Avx512 {
         _mm512_and_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull))));
   }
   static M from_bits(unsigned bits) { return static_cast<M>(bits); }
+  static D gather(const double* base, D index) {  // base[index] in each lane, index whole
+    return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), kAll, _mm512_maskz_cvttpd_epi32(kAll, index), base, 8);
+  }
 };
 
 }  // namespace
@@ -64,7 +67,7 @@ int mandel_kernel_avx512(MandelColumn& col, int from, int to, MandelEscape* out,
 
 void perturb_kernel_avx512(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
                            long& iterations) {
-  perturb_lanes<Avx512>(r, pixels, count, steps, iterations);
+  perturb_lanes<Avx512, 2>(r, pixels, count, steps, iterations);
 }
 
 #endif  // CARDIOLUX_AVX512_KERNEL

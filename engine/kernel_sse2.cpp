@@ -52,6 +52,11 @@ struct Sse2 {
   static D from_bits(unsigned bits) {  // all ones in the lanes whose bit is set
     return _mm_castsi128_pd(_mm_set_epi64x(bits & 2 ? -1 : 0, bits & 1 ? -1 : 0));
   }
+  static D gather(const double* base, D index) {  // base[index] in each lane, index whole
+    alignas(16) double i[2];
+    _mm_store_pd(i, index);
+    return _mm_set_pd(base[static_cast<int>(i[1])], base[static_cast<int>(i[0])]);
+  }
 };
 
 }  // namespace
@@ -64,7 +69,7 @@ int mandel_kernel_sse2(MandelColumn& col, int from, int to, MandelEscape* out, b
 
 void perturb_kernel_sse2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
                          long& iterations) {
-  perturb_lanes<Sse2>(r, pixels, count, steps, iterations);
+  perturb_lanes<Sse2, 4>(r, pixels, count, steps, iterations);
 }
 
 #endif  // CARDIOLUX_SSE2_KERNEL

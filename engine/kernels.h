@@ -55,9 +55,32 @@ void mandel_column_start(MandelColumn& col, int rows, int top, double cx, double
 // last bit, repeats itself from there: it skips its whole periods up to near the limit, where
 // the blocks shorten. Every kernel performs the plain step's operations in the same order, so
 // that every kernel gives every pixel the same steps.
-struct PerturbBlock {
-  double ax, ay, bx, by;  // A and B, complex
-  int steps;
+// The blocks of the bilinear approximation, part by part so that lanes gather them. From
+// orbit step m (0 .. last) start count[m] blocks, block first[m] + j of 2^j steps, ever longer
+// and holding ever less; fit[m] is the first one's radius_squared, 0 where none starts. The
+// indices and counts are doubles (whole numbers) for the lanes too; radius_squared has 8
+// zeros past its end, for loads of a vector's width from any block.
+struct PerturbBlocks {
+  const double* ax;
+  const double* ay;  // A, complex
+  const double* bx;
+  const double* by;              // B, complex
+  const double* radius_squared;  // the largest squared delta at its start it holds
+  const double* first;
+  const double* count;
+  const double* fit;
+
+  // The longest block from m of at most `most` steps that holds a delta of squared size
+  // `size_squared` (first[m] + j, its steps 2^j), or -1.
+  int longest_holding(int m, double size_squared, int most, int& steps) const {
+    const int from = static_cast<int>(first[m]), n = static_cast<int>(count[m]);
+    int found = -1;
+    for (int j = 0; j < n && size_squared < radius_squared[from + j] && (1 << j) <= most; ++j) {
+      found = from + j;
+      steps = 1 << j;
+    }
+    return found;
+  }
 };
 
 struct PerturbReference {
@@ -67,14 +90,8 @@ struct PerturbReference {
   int last;              // the orbit's last step
   int repeat_from;       // -1, or the step Z(last) is, to its last bit: a pixel goes on from there
   int limit;
-  // The blocks from reference step m = 1 .. blocks: the largest squared delta any holds,
-  // first_fit[m - 1] (the one step's: no longer block holds more), and the longest of at most
-  // `most` steps that holds `size_squared`, or null. No blocks: table null, blocks 0.
-  const double* first_fit;
-  int blocks;
-  const PerturbBlock* (*longest)(const void* table, int m, double size_squared, int most);
-  const void* table;
-  int longest_block;  // the steps of the table's longest block (1 without blocks)
+  const PerturbBlocks* blocks;  // null: every step iterated
+  int longest_block;            // the steps of the longest block (1 without blocks)
 };
 
 // A pixel's dc and where it stands: its delta, the orbit's step m it is a delta to, and the

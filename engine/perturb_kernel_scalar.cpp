@@ -17,16 +17,17 @@ int perturb_pixel(const PerturbReference& r, const PerturbPixel& pixel, long& it
     double qx = dx, qy = dy;
     vanishing_squares(qx, qy);
     const double size = qx * qx + qy * qy;
-    const PerturbBlock* b = nullptr;
-    if (r.table && m >= 1 && m <= r.blocks && size < r.first_fit[m - 1])
-      b = r.longest(r.table, m, size, r.limit - step + 1);
-    if (b) {
-      const double nx = (b->ax * dx - b->ay * dy) + (b->bx * dcx - b->by * dcy);
-      const double ny = (b->ax * dy + b->ay * dx) + (b->bx * dcy + b->by * dcx);
+    int block = -1, block_steps = 0;
+    if (r.blocks && size < r.blocks->fit[m]) block = r.blocks->longest_holding(m, size, r.limit - step + 1, block_steps);
+    if (block >= 0) {
+      const PerturbBlocks& b = *r.blocks;
+      const double ax = b.ax[block], ay = b.ay[block], bx = b.bx[block], by = b.by[block];
+      const double nx = (ax * dx - ay * dy) + (bx * dcx - by * dcy);
+      const double ny = (ax * dy + ay * dx) + (bx * dcy + by * dcx);
       dx = nx;
       dy = ny;
-      m += b->steps;
-      step += b->steps - 1;
+      m += block_steps;
+      step += block_steps - 1;
     } else {
       const double nx = 2 * (zx[m] * dx - zy[m] * dy) + (qx * qx - qy * qy) + dcx;
       const double ny = 2 * (zx[m] * dy + zy[m] * dx) + 2 * qx * qy + dcy;

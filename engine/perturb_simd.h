@@ -1,12 +1,17 @@
 // The perturbation step of perturb_pixel (perturb_kernel_scalar.cpp) on the lanes of a vector,
 // a pixel a lane: the same operations in the same order, so that every lane gives its pixel
-// the steps the plain step gives. A lane whose pixel ends takes the next pixel at once. The
-// orbit's values are gathered lane by lane; the bilinear blocks are looked up lane by lane only
-// where a lane's delta is small enough for one (first_fit), which after a pixel's first steps
-// is seldom. Like kernel_simd.h, included by one file per instruction set, with internal
-// linkage throughout.
+// the steps the plain step gives. Everything a lane holds stays in vectors, its orbit step and
+// steps done too (as doubles, which hold them exactly), the orbit's values gathered by them;
+// the blocks of the approximation are looked up in every lane at once; a lane leaves the
+// vectors only for what happens seldom: a pixel that ends (the lane takes the next one at
+// once), a pixel back where it was.
+// What happens seldom is a branch, not a blend, so that a step waits only on the step before,
+// and several vectors go at once, each step of one in the shadow of the others'.
+// Like kernel_simd.h, included by one file per instruction set, with internal linkage
+// throughout.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "kernels.h"
@@ -14,118 +19,234 @@
 
 namespace {
 
+// The pixels a kernel call draws, handed out in order to the lanes that need one.
+struct PerturbWork {
+  const PerturbReference& r;
+  const PerturbPixel* pixels;
+  int count;
+  int* steps;
+  int next = 0;
+};
+
 template <class V>
-void perturb_lanes(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
-                   long& iterations) {
+class PerturbVector {
   using D = typename V::D;
   using M = typename V::M;
-  constexpr int L = V::kLanes;
-  alignas(64) double dx[L], dy[L], dcx[L], dcy[L], zx[L], zy[L], margin[L], size[L];
-  alignas(64) double ax[L], ay[L], bx[L], by[L];
-  int m[L], step[L], pixel[L], block_steps[L];
-  Recurrence recurrence[L];
-  unsigned live = 0;
-  int next = 0;
-  // Lane l takes the next pixel, if there is one.
-  auto take = [&](int l) {
-    if (next < count) {
-      const PerturbPixel& p = pixels[next];
-      dx[l] = p.dx, dy[l] = p.dy, dcx[l] = p.dcx, dcy[l] = p.dcy;
-      m[l] = p.m;
-      step[l] = p.step + 1;
-      pixel[l] = next++;
-      recurrence[l] = Recurrence();
-      live |= 1u << l;
-    } else {
-      dx[l] = dy[l] = dcx[l] = dcy[l] = 0;
-      m[l] = 0;
-      step[l] = 0;
-      live &= ~(1u << l);
-    }
-  };
-  for (int l = 0; l < L; ++l) take(l);
-  const D two = V::set1(2.0), vanish = V::set1(kSquaresVanish);
-  // A delta's parts, as zeros with their signs where both are below kSquaresVanish.
-  auto vanishing = [&](D& qx, D& qy) {
-    const M small = V::bit_and(V::lt(V::abs(qx), vanish), V::lt(V::abs(qy), vanish));
-    qx = V::blend(qx, V::sign_zero(qx), small);
-    qy = V::blend(qy, V::sign_zero(qy), small);
-  };
-  // square() of perturb_step.h
-  auto square = [&](D v) {
-    const D w = V::blend(v, V::zero(), V::lt(V::abs(v), vanish));
-    return V::mul(w, w);
-  };
-  while (live) {
-    iterations += __builtin_popcount(live);
-    D vdx = V::load(dx), vdy = V::load(dy);
-    D qx = vdx, qy = vdy;
+  static constexpr int L = V::kLanes;
+
+ public:
+  void start(PerturbWork& w) {
+    w_ = &w;
+    r_ = &w.r;
+    for (int l = 0; l < L; ++l) take(l);
+    fill();
+  }
+
+  bool live() const { return live_ != 0; }
+
+  // One step (or block) of every lane; the steps iterated.
+  int pass() {
+    const int iterated = __builtin_popcount(live_);
+    const D zero = V::zero(), one = V::set1(1.0), two = V::set1(2.0);
+    D qx = s_.dx, qy = s_.dy;
     vanishing(qx, qy);
-    V::store(size, V::add(V::mul(qx, qx), V::mul(qy, qy)));
-    unsigned blocked = 0;
-    for (int l = 0; l < L; ++l) {
-      zx[l] = r.zx[m[l]];
-      zy[l] = r.zy[m[l]];
-      if (!r.table || !(live >> l & 1) || m[l] < 1 || m[l] > r.blocks || !(size[l] < r.first_fit[m[l] - 1])) continue;
-      const PerturbBlock* b = r.longest(r.table, m[l], size[l], r.limit - step[l] + 1);
-      if (!b) continue;
-      blocked |= 1u << l;
-      ax[l] = b->ax, ay[l] = b->ay, bx[l] = b->bx, by[l] = b->by;
-      block_steps[l] = b->steps;
-    }
-    const D vzx = V::load(zx), vzy = V::load(zy), vdcx = V::load(dcx), vdcy = V::load(dcy);
+    const D size = V::add(V::mul(qx, qx), V::mul(qy, qy));
+    D ax, ay, bx, by, block_steps;
+    const unsigned blocked = r_->blocks ? look_up_blocks(size, ax, ay, bx, by, block_steps) : 0;
+    const D zx = V::gather(r_->zx, s_.m), zy = V::gather(r_->zy, s_.m);
     // 2 (Zx dx - Zy dy) + (qx qx - qy qy) + dcx, 2 (Zx dy + Zy dx) + 2 qx qy + dcy
-    D nx = V::add(V::add(V::mul(two, V::sub(V::mul(vzx, vdx), V::mul(vzy, vdy))),
-                         V::sub(V::mul(qx, qx), V::mul(qy, qy))),
-                  vdcx);
-    D ny = V::add(V::add(V::mul(two, V::add(V::mul(vzx, vdy), V::mul(vzy, vdx))), V::mul(V::mul(two, qx), qy)),
-                  vdcy);
+    D nx = V::add(V::add(V::mul(two, V::sub(V::mul(zx, s_.dx), V::mul(zy, s_.dy))), V::sub(V::mul(qx, qx), V::mul(qy, qy))),
+                  s_.dcx);
+    D ny = V::add(V::add(V::mul(two, V::add(V::mul(zx, s_.dy), V::mul(zy, s_.dx))), V::mul(V::mul(two, qx), qy)),
+                  s_.dcy);
+    D advance = one;
     if (blocked) {
       const M with = V::from_bits(blocked);
-      for (int l = 0; l < L; ++l)
-        if (!(blocked >> l & 1)) ax[l] = ay[l] = bx[l] = by[l] = 0;
-      const D vax = V::load(ax), vay = V::load(ay), vbx = V::load(bx), vby = V::load(by);
       // (Ax dx - Ay dy) + (Bx dcx - By dcy), (Ax dy + Ay dx) + (Bx dcy + By dcx)
-      const D lx = V::add(V::sub(V::mul(vax, vdx), V::mul(vay, vdy)), V::sub(V::mul(vbx, vdcx), V::mul(vby, vdcy)));
-      const D ly = V::add(V::add(V::mul(vax, vdy), V::mul(vay, vdx)), V::add(V::mul(vbx, vdcy), V::mul(vby, vdcx)));
+      const D lx = V::add(V::sub(V::mul(ax, s_.dx), V::mul(ay, s_.dy)), V::sub(V::mul(bx, s_.dcx), V::mul(by, s_.dcy)));
+      const D ly = V::add(V::add(V::mul(ax, s_.dy), V::mul(ay, s_.dx)), V::add(V::mul(bx, s_.dcy), V::mul(by, s_.dcx)));
       nx = V::blend(nx, lx, with);
       ny = V::blend(ny, ly, with);
+      advance = V::blend(one, block_steps, with);
     }
-    for (int l = 0; l < L; ++l) {
-      if (blocked >> l & 1) {
-        m[l] += block_steps[l];
-        step[l] += block_steps[l] - 1;
-      } else {
-        ++m[l];
-      }
-      zx[l] = r.zx[m[l]];
-      zy[l] = r.zy[m[l]];
-      margin[l] = r.margin[m[l]];
-    }
-    vdx = nx, vdy = ny;
-    qx = vdx, qy = vdy;
+    s_.dx = nx, s_.dy = ny;
+    s_.m = V::add(s_.m, advance);
+    s_.done = V::add(s_.done, advance);
+    qx = s_.dx, qy = s_.dy;
     vanishing(qx, qy);
     const D delta = V::add(V::mul(qx, qx), V::mul(qy, qy));
-    const D wzx = V::load(zx), wzy = V::load(zy);
-    const unsigned escaped = V::movemask(
-        V::ge(V::add(V::mul(two, V::add(V::mul(wzx, vdx), V::mul(wzy, vdy))), delta), V::load(margin)));
-    const D x = V::add(wzx, vdx), y = V::add(wzy, vdy);
-    const unsigned inward = V::movemask(V::lt(V::add(square(x), square(y)), delta));
-    alignas(64) double xs[L], ys[L];
-    V::store(dx, vdx);
-    V::store(dy, vdy);
-    V::store(xs, x);
-    V::store(ys, y);
-    for (int l = 0; l < L; ++l) {
-      if (!(live >> l & 1)) continue;
-      if ((escaped >> l & 1) || step[l] >= r.limit) {
-        steps[pixel[l]] = step[l];
-        take(l);
-        continue;
-      }
-      rebase_or_repeat(r, inward >> l & 1, xs[l], ys[l], dx[l], dy[l], m[l]);
-      step[l] = recurrence[l].after(r, dx[l], dy[l], m[l], step[l]) + 1;
+    const D wzx = V::gather(r_->zx, s_.m), wzy = V::gather(r_->zy, s_.m);
+    const unsigned ended =
+        V::movemask(V::bit_or(V::ge(V::add(V::mul(two, V::add(V::mul(wzx, s_.dx), V::mul(wzy, s_.dy))), delta),
+                                    V::gather(r_->margin, s_.m)),
+                              V::ge(s_.done, V::set1(r_->limit)))) &
+        live_;
+    // rebase_or_repeat() of perturb_step.h
+    const D x = V::add(wzx, s_.dx), y = V::add(wzy, s_.dy);
+    const M inward = V::lt(V::add(square(x), square(y)), delta);
+    const M at_last = V::eq(s_.m, V::set1(r_->last));
+    const M rebase = r_->repeat_from < 0 ? V::bit_or(inward, at_last) : inward;
+    if (V::movemask(rebase)) {
+      s_.dx = V::blend(s_.dx, x, rebase);
+      s_.dy = V::blend(s_.dy, y, rebase);
+      s_.m = V::blend(s_.m, zero, rebase);
     }
+    if (r_->repeat_from >= 0) {
+      const M repeat = V::andnot(inward, at_last);
+      if (V::movemask(repeat)) s_.m = V::blend(s_.m, V::set1(r_->repeat_from), repeat);
+    }
+    // Recurrence::after()
+    const unsigned back =
+        V::movemask(V::bit_and(V::bit_and(V::eq(s_.dx, s_.kept_dx), V::eq(s_.dy, s_.kept_dy)), V::eq(s_.m, s_.kept_m))) &
+        live_;
+    const M stays = V::from_bits(~back & ~ended & live_);
+    const D taken = V::add(s_.taken, one);
+    const M keep = V::bit_and(stays, V::eq(taken, s_.power));
+    s_.taken = V::blend(s_.taken, taken, stays);
+    if (V::movemask(keep)) {
+      s_.taken = V::blend(s_.taken, zero, keep);
+      s_.kept_dx = V::blend(s_.kept_dx, s_.dx, keep);
+      s_.kept_dy = V::blend(s_.kept_dy, s_.dy, keep);
+      s_.kept_m = V::blend(s_.kept_m, s_.m, keep);
+      s_.kept_done = V::blend(s_.kept_done, s_.done, keep);
+      s_.power = V::blend(s_.power, V::add(s_.power, s_.power), keep);
+    }
+    if (back | ended) seldom(back & ~ended, ended);
+    return iterated;
+  }
+
+ private:
+  // A lane's pixel: its dc and delta, the orbit step it is a delta to, the steps it has done,
+  // and Brent's search (Recurrence): where it was kept, the steps done then, the steps taken
+  // since and the next power of two. A lane without a pixel does nothing that shows: dc, delta
+  // and orbit step 0 never escape nor fit a block, and its steps done never reach the limit.
+  struct Lanes {
+    D dcx, dcy, dx, dy, m, done, kept_dx, kept_dy, kept_m, kept_done, taken, power;
+  };
+  enum { kDcx, kDcy, kDx, kDy, kM, kDone, kKeptDx, kKeptDy, kKeptM, kKeptDone, kTaken, kPower, kParts };
+  static constexpr double kIdle = -0x1p60;
+
+  template <class F>
+  void each(F&& f) {
+    f(kDcx, s_.dcx), f(kDcy, s_.dcy), f(kDx, s_.dx), f(kDy, s_.dy), f(kM, s_.m), f(kDone, s_.done);
+    f(kKeptDx, s_.kept_dx), f(kKeptDy, s_.kept_dy), f(kKeptM, s_.kept_m), f(kKeptDone, s_.kept_done);
+    f(kTaken, s_.taken), f(kPower, s_.power);
+  }
+  void spill() {
+    each([&](int i, D& v) { V::store(a_[i], v); });
+  }
+  void fill() {
+    each([&](int i, D& v) { v = V::load(a_[i]); });
+  }
+
+  // Lane l takes the next pixel, if there is one (on the spilled lanes).
+  void take(int l) {
+    const bool any = w_->next < w_->count;
+    const PerturbPixel p = any ? w_->pixels[w_->next] : PerturbPixel{0, 0};
+    a_[kDcx][l] = p.dcx, a_[kDcy][l] = p.dcy, a_[kDx][l] = p.dx, a_[kDy][l] = p.dy;
+    a_[kM][l] = p.m;
+    a_[kDone][l] = any ? p.step : kIdle;
+    a_[kKeptDx][l] = a_[kKeptDy][l] = 0, a_[kKeptM][l] = -1, a_[kKeptDone][l] = 0;
+    a_[kTaken][l] = 0, a_[kPower][l] = 1;
+    if (any) {
+      pixel_[l] = w_->next++;
+      live_ |= 1u << l;
+    } else {
+      live_ &= ~(1u << l);
+    }
+  }
+
+  // vanishing_squares() of perturb_step.h
+  void vanishing(D& qx, D& qy) const {
+    const D vanish = V::set1(kSquaresVanish);
+    const M small = V::bit_and(V::lt(V::abs(qx), vanish), V::lt(V::abs(qy), vanish));
+    if (!V::movemask(small)) return;
+    qx = V::blend(qx, V::sign_zero(qx), small);
+    qy = V::blend(qy, V::sign_zero(qy), small);
+  }
+  // square() of perturb_step.h
+  static D square(D v) {
+    const M small = V::lt(V::abs(v), V::set1(kSquaresVanish));
+    if (V::movemask(small)) v = V::blend(v, V::zero(), small);
+    return V::mul(v, v);
+  }
+
+  // The lanes whose delta a block holds, and its coefficients and steps there:
+  // longest_holding() of kernels.h, for each such lane its blocks' radii a vector at a time.
+  unsigned look_up_blocks(D size, D& ax, D& ay, D& bx, D& by, D& steps) const {
+    const PerturbBlocks& b = *r_->blocks;
+    const unsigned blocked = V::movemask(V::lt(size, V::gather(b.fit, s_.m))) & live_;
+    if (!blocked) return 0;
+    alignas(64) double sizes[L], ms[L], dones[L], found[L] = {}, lengths[L] = {};
+    V::store(sizes, size), V::store(ms, s_.m), V::store(dones, s_.done);
+    for (unsigned lanes = blocked; lanes; lanes &= lanes - 1) {
+      const int l = __builtin_ctz(lanes);
+      const int m = static_cast<int>(ms[l]), from = static_cast<int>(b.first[m]);
+      // The levels a block may have: those there are, and those within the limit.
+      const int most = r_->limit - static_cast<int>(dones[l]);
+      const int levels = std::min(static_cast<int>(b.count[m]), 32 - __builtin_clz(static_cast<unsigned>(most)));
+      // The one step holds (fit); the levels after it hold while their radii do.
+      int held = 1;
+      for (const D at = V::set1(sizes[l]); held < levels;) {
+        const unsigned holds = V::movemask(V::lt(at, V::load(b.radius_squared + from + held)));
+        const int run = __builtin_ctz(~holds);
+        held += run;
+        if (run < L) break;
+      }
+      held = std::min(held, levels);
+      found[l] = from + held - 1;
+      lengths[l] = 1 << (held - 1);
+    }
+    const M in = V::from_bits(blocked);
+    const D at = V::load(found), zero = V::zero();
+    // Zeros in the other lanes, whose products then cost nothing.
+    ax = V::blend(zero, V::gather(b.ax, at), in), ay = V::blend(zero, V::gather(b.ay, at), in);
+    bx = V::blend(zero, V::gather(b.bx, at), in), by = V::blend(zero, V::gather(b.by, at), in);
+    steps = V::load(lengths);
+    return blocked;
+  }
+
+  // Pixels back where they were skip their whole periods; pixels that ended give their steps
+  // and their lanes the next pixels.
+  void seldom(unsigned back, unsigned ended) {
+    spill();
+    for (; back; back &= back - 1) {
+      const int l = __builtin_ctz(back);
+      const int done = static_cast<int>(a_[kDone][l]);
+      const int period = done - static_cast<int>(a_[kKeptDone][l]);
+      const int room = r_->limit - r_->longest_block - done;
+      a_[kDone][l] = a_[kKeptDone][l] = room >= period ? done + room / period * period : done;
+    }
+    for (; ended; ended &= ended - 1) {
+      const int l = __builtin_ctz(ended);
+      w_->steps[pixel_[l]] = static_cast<int>(a_[kDone][l]);
+      take(l);
+    }
+    fill();
+  }
+
+  PerturbWork* w_ = nullptr;
+  const PerturbReference* r_ = nullptr;
+  Lanes s_;
+  alignas(64) double a_[kParts][L];  // the lanes' Lanes where a lane's own work needs them
+  int pixel_[L] = {};
+  unsigned live_ = 0;
+};
+
+// `G` vectors at once.
+template <class V, int G>
+void perturb_lanes(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+                   long& iterations) {
+  PerturbWork w{r, pixels, count, steps};
+  PerturbVector<V> v[G];
+  for (auto& one : v) one.start(w);
+  for (bool any = true; any;) {
+    any = false;
+    for (auto& one : v)
+      if (one.live()) {
+        iterations += one.pass();
+        any = true;
+      }
   }
 }
 

@@ -55,24 +55,35 @@ BilinearTable::BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max
     for (size_t k = 0; k + 1 < level.size(); k += 2) up.push_back(merged(level[k], level[k + 1], dc_max));
     level.swap(up);
   }
-  set_doubles();
+  set_doubles(orbit.last());
 }
 
-void BilinearTable::set_doubles() {
-  for (auto& level : levels_)
-    for (Bilinear& b : level) b.doubles = {b.ax.to_double(), b.ay.to_double(), b.bx.to_double(), b.by.to_double(), b.steps};
-  if (!levels_.empty())
-    for (const Bilinear& b : levels_[0]) first_fit_.push_back(b.radius_squared);
+void BilinearTable::set_doubles(int last) {
+  // A block's radius is at most its first half's: from each step, longer blocks hold less.
+  for (int m = 0; m <= last; ++m) {
+    const size_t first = ax_.size();
+    const unsigned from = static_cast<unsigned>(m - 1);
+    for (size_t j = 0; m >= 1 && j < levels_.size() && (j == 0 || (from & ((1u << j) - 1)) == 0); ++j) {
+      const size_t k = from >> j;
+      if (k >= levels_[j].size()) break;
+      const Bilinear& b = levels_[j][k];
+      ax_.push_back(b.ax.to_double()), ay_.push_back(b.ay.to_double());
+      bx_.push_back(b.bx.to_double()), by_.push_back(b.by.to_double());
+      radius_squared_.push_back(b.radius_squared);
+    }
+    first_.push_back(static_cast<double>(first));
+    count_.push_back(static_cast<double>(ax_.size() - first));
+    fit_.push_back(ax_.size() > first ? radius_squared_[first] : 0.0);
+  }
+  // Lanes without a block gather index 0; vectors of radii load past the last one.
+  if (ax_.empty()) ax_ = ay_ = bx_ = by_ = {0.0};
+  radius_squared_.resize(radius_squared_.size() + 8, 0.0);
+  doubles_ = {ax_.data(), ay_.data(), bx_.data(), by_.data(), radius_squared_.data(), first_.data(), count_.data(), fit_.data()};
 }
 
-const PerturbBlock* BilinearTable::longest_doubles(const void* table, int m, double size_squared, int most) {
-  const Bilinear* b = static_cast<const BilinearTable*>(table)->longest(m, size_squared, most);
-  return b ? &b->doubles : nullptr;
-}
-
-template <class Fits>
-const Bilinear* BilinearTable::find(int m, int most, const Fits& fits) const {
+const Bilinear* BilinearTable::longest(int m, const FloatExp& size_squared, int most) const {
   if (m < 1 || levels_.empty() || static_cast<size_t>(m - 1) >= levels_[0].size()) return nullptr;
+  auto fits = [&](const Bilinear& b) { return smaller(size_squared, b.radius * b.radius); };
   // A block's radius is at most its first half's, so the one step from m has the largest:
   // a delta it does not hold no longer block holds either.
   if (!fits(levels_[0][m - 1])) return nullptr;
@@ -87,14 +98,6 @@ const Bilinear* BilinearTable::find(int m, int most, const Fits& fits) const {
     if (k < levels_[j].size() && fits(levels_[j][k])) return &levels_[j][k];
   }
   return nullptr;
-}
-
-const Bilinear* BilinearTable::longest(int m, double size_squared, int most) const {
-  return find(m, most, [&](const Bilinear& b) { return size_squared < b.radius_squared; });
-}
-
-const Bilinear* BilinearTable::longest(int m, const FloatExp& size_squared, int most) const {
-  return find(m, most, [&](const Bilinear& b) { return smaller(size_squared, b.radius * b.radius); });
 }
 
 }  // namespace deep

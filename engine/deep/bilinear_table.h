@@ -18,7 +18,6 @@ struct Bilinear {
   FloatExp radius;          // |dz| at the block's start, at most
   double radius_squared;    // the same squared, as a double (0 when below a double)
   int steps;
-  PerturbBlock doubles{0, 0, 0, 0, 0};  // A and B as doubles, for deltas a double holds
 };
 
 class BilinearTable {
@@ -29,22 +28,19 @@ class BilinearTable {
 
   // The longest block from reference step m, of at most `most` steps, whose radius holds a
   // delta of squared size `size_squared`; null when there is none.
-  const Bilinear* longest(int m, double size_squared, int most) const;
   const Bilinear* longest(int m, const FloatExp& size_squared, int most) const;
 
-  // The same for the kernels (PerturbReference): the one steps' squared radii, by m - 1, and
-  // the doubles of the block found.
-  const std::vector<double>& first_fit() const { return first_fit_; }
+  // The same in doubles for the kernels (PerturbReference), valid while the table lives.
+  const PerturbBlocks& doubles() const { return doubles_; }
   int longest_block() const { return levels_.empty() ? 1 : 1 << (levels_.size() - 1); }
-  static const PerturbBlock* longest_doubles(const void* table, int m, double size_squared, int most);
 
  private:
-  template <class Fits>
-  const Bilinear* find(int m, int most, const Fits& fits) const;
-  void set_doubles();
+  void set_doubles(int last);
 
   std::vector<std::vector<Bilinear>> levels_;  // level j: blocks of 2^j steps from 1 + k 2^j
-  std::vector<double> first_fit_;
+  // doubles(), part by part
+  std::vector<double> ax_, ay_, bx_, by_, radius_squared_, first_, count_, fit_;
+  PerturbBlocks doubles_{};
 };
 
 }  // namespace deep

@@ -7,12 +7,9 @@ namespace deep {
 
 PerturbReference Reference::lanes() const {
   PerturbReference p{orbit.x.data(), orbit.y.data(), orbit.margin.data(), orbit.last(), orbit.repeat_from, limit,
-                     nullptr, 0, nullptr, nullptr, 1};
+                     nullptr, 1};
   if (table) {
-    p.first_fit = table->first_fit().data();
-    p.blocks = static_cast<int>(table->first_fit().size());
-    p.longest = BilinearTable::longest_doubles;
-    p.table = table;
+    p.blocks = &table->doubles();
     p.longest_block = table->longest_block();
   }
   return p;
