@@ -100,7 +100,7 @@ int mandel_kernel_avx2(MandelColumn& col, int from, int to, MandelEscape* out, b
 
 void perturb_kernel_avx2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
                          long& iterations) {
-  perturb_lanes<Avx2, 2>(r, pixels, count, steps, iterations);
+  perturb_lanes<Avx2>(r, pixels, count, steps, iterations);
 }
 
 #endif  // __x86_64__

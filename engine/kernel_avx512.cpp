@@ -67,7 +67,7 @@ int mandel_kernel_avx512(MandelColumn& col, int from, int to, MandelEscape* out,
 
 void perturb_kernel_avx512(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
                            long& iterations) {
-  perturb_lanes<Avx512, 2>(r, pixels, count, steps, iterations);
+  perturb_lanes<Avx512>(r, pixels, count, steps, iterations);
 }
 
 #endif  // CARDIOLUX_AVX512_KERNEL

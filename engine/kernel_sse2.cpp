@@ -69,7 +69,7 @@ int mandel_kernel_sse2(MandelColumn& col, int from, int to, MandelEscape* out, b
 
 void perturb_kernel_sse2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
                          long& iterations) {
-  perturb_lanes<Sse2, 4>(r, pixels, count, steps, iterations);
+  perturb_lanes<Sse2>(r, pixels, count, steps, iterations);
 }
 
 #endif  // CARDIOLUX_SSE2_KERNEL

@@ -69,6 +69,10 @@ struct PerturbBlocks {
   const double* first;
   const double* count;
   const double* fit;
+  // By m too: the longest block from m, its steps and its radius_squared (0s where none starts).
+  const double* longest_block;
+  const double* longest_steps;
+  const double* longest_fit;
 
   // The longest block from m of at most `most` steps that holds a delta of squared size
   // `size_squared` (first[m] + j, its steps 2^j), or -1.

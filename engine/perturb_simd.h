@@ -5,8 +5,10 @@
 // the blocks of the approximation are looked up in every lane at once; a lane leaves the
 // vectors only for what happens seldom: a pixel that ends (the lane takes the next one at
 // once), a pixel back where it was.
-// What happens seldom is a branch, not a blend, so that a step waits only on the step before,
-// and several vectors go at once, each step of one in the shadow of the others'.
+// What happens seldom in a vector is a branch, so that a step waits only on the step before;
+// what one lane or another often needs is a blend, whose cost is known, where a branch would
+// guess wrong. (Several vectors at once, each step of one in the shadow of the others', ran
+// slower: their branches mixed, more of them guessed wrong.)
 // Like kernel_simd.h, included by one file per instruction set, with internal linkage
 // throughout.
 #pragma once
@@ -53,7 +55,7 @@ class PerturbVector {
     const D size = V::add(V::mul(qx, qx), V::mul(qy, qy));
     D ax, ay, bx, by, block_steps;
     const unsigned blocked = r_->blocks ? look_up_blocks(size, ax, ay, bx, by, block_steps) : 0;
-    const D zx = V::gather(r_->zx, s_.m), zy = V::gather(r_->zy, s_.m);
+    const D zx = zx_, zy = zy_;
     // 2 (Zx dx - Zy dy) + (qx qx - qy qy) + dcx, 2 (Zx dy + Zy dx) + 2 qx qy + dcy
     D nx = V::add(V::add(V::mul(two, V::sub(V::mul(zx, s_.dx), V::mul(zy, s_.dy))), V::sub(V::mul(qx, qx), V::mul(qy, qy))),
                   s_.dcx);
@@ -76,6 +78,7 @@ class PerturbVector {
     vanishing(qx, qy);
     const D delta = V::add(V::mul(qx, qx), V::mul(qy, qy));
     const D wzx = V::gather(r_->zx, s_.m), wzy = V::gather(r_->zy, s_.m);
+    zx_ = wzx, zy_ = wzy;
     const unsigned ended =
         V::movemask(V::bit_or(V::ge(V::add(V::mul(two, V::add(V::mul(wzx, s_.dx), V::mul(wzy, s_.dy))), delta),
                                     V::gather(r_->margin, s_.m)),
@@ -90,10 +93,16 @@ class PerturbVector {
       s_.dx = V::blend(s_.dx, x, rebase);
       s_.dy = V::blend(s_.dy, y, rebase);
       s_.m = V::blend(s_.m, zero, rebase);
+      zx_ = V::blend(zx_, zero, rebase);  // Z(0) = 0
+      zy_ = V::blend(zy_, zero, rebase);
     }
     if (r_->repeat_from >= 0) {
       const M repeat = V::andnot(inward, at_last);
-      if (V::movemask(repeat)) s_.m = V::blend(s_.m, V::set1(r_->repeat_from), repeat);
+      if (V::movemask(repeat)) {
+        s_.m = V::blend(s_.m, V::set1(r_->repeat_from), repeat);
+        zx_ = V::blend(zx_, V::set1(r_->zx[r_->repeat_from]), repeat);
+        zy_ = V::blend(zy_, V::set1(r_->zy[r_->repeat_from]), repeat);
+      }
     }
     // Recurrence::after()
     const unsigned back =
@@ -103,14 +112,12 @@ class PerturbVector {
     const D taken = V::add(s_.taken, one);
     const M keep = V::bit_and(stays, V::eq(taken, s_.power));
     s_.taken = V::blend(s_.taken, taken, stays);
-    if (V::movemask(keep)) {
-      s_.taken = V::blend(s_.taken, zero, keep);
-      s_.kept_dx = V::blend(s_.kept_dx, s_.dx, keep);
-      s_.kept_dy = V::blend(s_.kept_dy, s_.dy, keep);
-      s_.kept_m = V::blend(s_.kept_m, s_.m, keep);
-      s_.kept_done = V::blend(s_.kept_done, s_.done, keep);
-      s_.power = V::blend(s_.power, V::add(s_.power, s_.power), keep);
-    }
+    s_.taken = V::blend(s_.taken, zero, keep);
+    s_.kept_dx = V::blend(s_.kept_dx, s_.dx, keep);
+    s_.kept_dy = V::blend(s_.kept_dy, s_.dy, keep);
+    s_.kept_m = V::blend(s_.kept_m, s_.m, keep);
+    s_.kept_done = V::blend(s_.kept_done, s_.done, keep);
+    s_.power = V::blend(s_.power, V::add(s_.power, s_.power), keep);
     if (back | ended) seldom(back & ~ended, ended);
     return iterated;
   }
@@ -137,6 +144,7 @@ class PerturbVector {
   }
   void fill() {
     each([&](int i, D& v) { v = V::load(a_[i]); });
+    zx_ = V::gather(r_->zx, s_.m), zy_ = V::gather(r_->zy, s_.m);
   }
 
   // Lane l takes the next pixel, if there is one (on the spilled lanes).
@@ -160,49 +168,53 @@ class PerturbVector {
   void vanishing(D& qx, D& qy) const {
     const D vanish = V::set1(kSquaresVanish);
     const M small = V::bit_and(V::lt(V::abs(qx), vanish), V::lt(V::abs(qy), vanish));
-    if (!V::movemask(small)) return;
     qx = V::blend(qx, V::sign_zero(qx), small);
     qy = V::blend(qy, V::sign_zero(qy), small);
   }
   // square() of perturb_step.h
   static D square(D v) {
     const M small = V::lt(V::abs(v), V::set1(kSquaresVanish));
-    if (V::movemask(small)) v = V::blend(v, V::zero(), small);
+    v = V::blend(v, V::zero(), small);
     return V::mul(v, v);
   }
 
   // The lanes whose delta a block holds, and its coefficients and steps there:
-  // longest_holding() of kernels.h, for each such lane its blocks' radii a vector at a time.
+  // longest_holding() of kernels.h in every lane at once. The longest block from m holds
+  // least, so where it holds, it is the one; elsewhere the levels are tried a round each, every
+  // round gathering its radii whatever the rounds before found, so that the gathers overlap.
   unsigned look_up_blocks(D size, D& ax, D& ay, D& bx, D& by, D& steps) const {
     const PerturbBlocks& b = *r_->blocks;
     const unsigned blocked = V::movemask(V::lt(size, V::gather(b.fit, s_.m))) & live_;
     if (!blocked) return 0;
-    alignas(64) double sizes[L], ms[L], dones[L], found[L] = {}, lengths[L] = {};
-    V::store(sizes, size), V::store(ms, s_.m), V::store(dones, s_.done);
-    for (unsigned lanes = blocked; lanes; lanes &= lanes - 1) {
-      const int l = __builtin_ctz(lanes);
-      const int m = static_cast<int>(ms[l]), from = static_cast<int>(b.first[m]);
-      // The levels a block may have: those there are, and those within the limit.
-      const int most = r_->limit - static_cast<int>(dones[l]);
-      const int levels = std::min(static_cast<int>(b.count[m]), 32 - __builtin_clz(static_cast<unsigned>(most)));
-      // The one step holds (fit); the levels after it hold while their radii do.
-      int held = 1;
-      for (const D at = V::set1(sizes[l]); held < levels;) {
-        const unsigned holds = V::movemask(V::lt(at, V::load(b.radius_squared + from + held)));
-        const int run = __builtin_ctz(~holds);
-        held += run;
-        if (run < L) break;
-      }
-      held = std::min(held, levels);
-      found[l] = from + held - 1;
-      lengths[l] = 1 << (held - 1);
-    }
+    const D zero = V::zero(), one = V::set1(1.0);
     const M in = V::from_bits(blocked);
-    const D at = V::load(found), zero = V::zero();
+    const D most = V::sub(V::set1(r_->limit), s_.done);
+    steps = V::gather(b.longest_steps, s_.m);
+    const M longest =
+        V::bit_and(in, V::bit_and(V::ge(most, steps), V::lt(size, V::gather(b.longest_fit, s_.m))));
+    D found = V::gather(b.longest_block, s_.m);
+    if (const unsigned rest = blocked & ~V::movemask(longest)) {
+      const D first = V::gather(b.first, s_.m), count = V::gather(b.count, s_.m);
+      M going = V::from_bits(rest);
+      found = V::blend(found, first, going);
+      steps = V::blend(steps, one, going);
+      // A round past a lane's longest block looks at that block again.
+      const D level_most = V::sub(count, one);
+      D level = zero;
+      for (D length = V::set1(2.0);; length = V::add(length, length)) {
+        level = V::add(level, one);
+        const D at = V::add(first, V::blend(level, level_most, V::lt(level_most, level)));
+        going = V::bit_and(going, V::bit_and(V::bit_and(V::lt(level, count), V::ge(most, length)),
+                                             V::lt(size, V::gather(b.radius_squared, at))));
+        if (!V::movemask(going)) break;
+        found = V::blend(found, at, going);
+        steps = V::blend(steps, length, going);
+      }
+    }
+    found = V::blend(zero, found, in);
     // Zeros in the other lanes, whose products then cost nothing.
-    ax = V::blend(zero, V::gather(b.ax, at), in), ay = V::blend(zero, V::gather(b.ay, at), in);
-    bx = V::blend(zero, V::gather(b.bx, at), in), by = V::blend(zero, V::gather(b.by, at), in);
-    steps = V::load(lengths);
+    ax = V::blend(zero, V::gather(b.ax, found), in), ay = V::blend(zero, V::gather(b.ay, found), in);
+    bx = V::blend(zero, V::gather(b.bx, found), in), by = V::blend(zero, V::gather(b.by, found), in);
     return blocked;
   }
 
@@ -228,26 +240,19 @@ class PerturbVector {
   PerturbWork* w_ = nullptr;
   const PerturbReference* r_ = nullptr;
   Lanes s_;
+  D zx_, zy_;  // the orbit at each lane's step m
   alignas(64) double a_[kParts][L];  // the lanes' Lanes where a lane's own work needs them
   int pixel_[L] = {};
   unsigned live_ = 0;
 };
 
-// `G` vectors at once.
-template <class V, int G>
+template <class V>
 void perturb_lanes(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
                    long& iterations) {
   PerturbWork w{r, pixels, count, steps};
-  PerturbVector<V> v[G];
-  for (auto& one : v) one.start(w);
-  for (bool any = true; any;) {
-    any = false;
-    for (auto& one : v)
-      if (one.live()) {
-        iterations += one.pass();
-        any = true;
-      }
-  }
+  PerturbVector<V> lanes;
+  lanes.start(w);
+  while (lanes.live()) iterations += lanes.pass();
 }
 
 }  // namespace

@@ -73,12 +73,18 @@ void BilinearTable::set_doubles(int last) {
     }
     first_.push_back(static_cast<double>(first));
     count_.push_back(static_cast<double>(ax_.size() - first));
-    fit_.push_back(ax_.size() > first ? radius_squared_[first] : 0.0);
+    const size_t count = ax_.size() - first;
+    fit_.push_back(count ? radius_squared_[first] : 0.0);
+    longest_block_.push_back(count ? static_cast<double>(first + count - 1) : 0.0);
+    longest_steps_.push_back(count ? static_cast<double>(1u << (count - 1)) : 0.0);
+    longest_fit_.push_back(count ? radius_squared_.back() : 0.0);
   }
   // Lanes without a block gather index 0; vectors of radii load past the last one.
   if (ax_.empty()) ax_ = ay_ = bx_ = by_ = {0.0};
   radius_squared_.resize(radius_squared_.size() + 8, 0.0);
-  doubles_ = {ax_.data(), ay_.data(), bx_.data(), by_.data(), radius_squared_.data(), first_.data(), count_.data(), fit_.data()};
+  doubles_ = {ax_.data(),    ay_.data(),    bx_.data(),  by_.data(),
+              radius_squared_.data(), first_.data(), count_.data(), fit_.data(),
+              longest_block_.data(), longest_steps_.data(), longest_fit_.data()};
 }
 
 const Bilinear* BilinearTable::longest(int m, const FloatExp& size_squared, int most) const {

@@ -39,7 +39,8 @@ class BilinearTable {
 
   std::vector<std::vector<Bilinear>> levels_;  // level j: blocks of 2^j steps from 1 + k 2^j
   // doubles(), part by part
-  std::vector<double> ax_, ay_, bx_, by_, radius_squared_, first_, count_, fit_;
+  std::vector<double> ax_, ay_, bx_, by_, radius_squared_, first_, count_, fit_, longest_block_, longest_steps_,
+      longest_fit_;
   PerturbBlocks doubles_{};
 };
 
