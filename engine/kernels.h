@@ -94,8 +94,9 @@ struct PerturbReference {
   int last;              // the orbit's last step
   int repeat_from;       // -1, or the step Z(last) is, to its last bit: a pixel goes on from there
   int limit;
-  const PerturbBlocks* blocks;  // null: every step iterated
+  const PerturbBlocks* blocks;  // null: no blocks
   int longest_block;            // the steps of the longest block (1 without blocks)
+  bool skip_periods;            // whether pixels back where they were skip their periods
 };
 
 // A pixel's dc and where it stands: its delta, the orbit's step m it is a delta to, and the

@@ -107,7 +107,7 @@ class PerturbVector {
     // Recurrence::after()
     const unsigned back =
         V::movemask(V::bit_and(V::bit_and(V::eq(s_.dx, s_.kept_dx), V::eq(s_.dy, s_.kept_dy)), V::eq(s_.m, s_.kept_m))) &
-        live_;
+        (r_->skip_periods ? live_ : 0);
     const M stays = V::from_bits(~back & ~ended & live_);
     const D taken = V::add(s_.taken, one);
     const M keep = V::bit_and(stays, V::eq(taken, s_.power));

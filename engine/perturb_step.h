@@ -41,6 +41,7 @@ struct Recurrence {
   // The step to go on from: `step`, or as many whole periods later as stay clear of the
   // limit's shortened blocks.
   int after(const PerturbReference& r, double x, double y, int at, int step_done) {
+    if (!r.skip_periods) return step_done;
     if (x == dx && y == dy && at == m) {
       const int period = step_done - step;
       const int room = r.limit - r.longest_block - step_done;

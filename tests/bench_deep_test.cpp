@@ -5,19 +5,24 @@
 #include <string>
 
 #include "files.h"
+#include "kernels.h"
 #include "tool_run.h"
 
 namespace {
 
 struct Counts {
-  long long needed = -1, computed = -1;
+  long long needed = -1, computed = -1, skipped = -1;
+  std::string kernel;
 };
 
 Counts counts_of(const std::string& out) {
   Counts c;
   const size_t at = out.find("needed_iterations=");
   if (at != std::string::npos)
-    std::sscanf(out.c_str() + at, "needed_iterations=%lld computed_iterations=%lld", &c.needed, &c.computed);
+    std::sscanf(out.c_str() + at, "needed_iterations=%lld computed_iterations=%lld skipped_iterations=%lld",
+                &c.needed, &c.computed, &c.skipped);
+  const size_t named = out.find("kernel=");
+  if (named != std::string::npos) c.kernel = out.substr(named + 7, out.find('\n', named) - named - 7);
   return c;
 }
 
@@ -39,6 +44,9 @@ TEST(BenchDeep, PrintsTheStepsNeededAndThoseComputed) {
   EXPECT_EQ(f.needed, e.needed) << "the same picture either way";
   EXPECT_GT(f.computed, 0);
   EXPECT_LT(f.computed * 4, f.needed) << fast.out;
+  EXPECT_EQ(f.skipped, f.needed - f.computed);
+  EXPECT_EQ(e.skipped, 0);
+  EXPECT_NE(mandel_kernel_named(f.kernel), nullptr) << fast.out;
 }
 
 TEST(BenchDeep, RefusesWhatItCannotTake) {

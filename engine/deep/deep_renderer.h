@@ -19,7 +19,8 @@ namespace deep {
 class Renderer {
  public:
   // `v` must be renderable at width x height (renderable()); limit 1 or more. With
-  // `approximate`, steps are skipped by bilinear approximation where that is exact enough.
+  // `approximate`, steps are skipped by bilinear approximation where that is exact enough,
+  // and whole periods of a pixel back where it was; without, every step is iterated.
   Renderer(const View& v, int width, int height, int limit, bool approximate = true);
 
   // Rows top .. top + rows - 1 into `entries`, row by row `stride` bytes apart: the palette

@@ -7,8 +7,10 @@ namespace deep {
 
 PerturbReference Reference::lanes() const {
   PerturbReference p{orbit.x.data(), orbit.y.data(), orbit.margin.data(), orbit.last(), orbit.repeat_from, limit,
-                     nullptr, 1};
+                     nullptr, 1, false};
+  // Without the approximation every step is iterated, periods too.
   if (table) {
+    p.skip_periods = true;
     p.blocks = &table->doubles();
     p.longest_block = table->longest_block();
   }

@@ -14,7 +14,7 @@ namespace deep {
 
 struct Reference {
   const ReferenceOrbit& orbit;
-  const BilinearTable* table;  // null: every step iterated
+  const BilinearTable* table;  // null: every step iterated, no block nor period skipped
   int limit;
 
   // The same for the kernels, which iterate deltas in doubles.

@@ -40,9 +40,11 @@ const char* const kUsage =
     "Computes the view of the fractal file or capture FILE in high precision, by perturbation,\n"
     "as a print of that size (default 640x480) at its limit or N, R times, and prints as its\n"
     "last line\n"
-    "  median_ms=... min_ms=... needed_iterations=... computed_iterations=... ratio=...\n"
-    "where needed_iterations is what the plain iteration needs and computed_iterations what\n"
-    "was iterated (a bilinear skip counting as one; --exact iterates every step).\n";
+    "  median_ms=... min_ms=... needed_iterations=... computed_iterations=...\n"
+    "  skipped_iterations=... ratio=... threads=... kernel=...\n"
+    "where needed_iterations is what the plain iteration needs, computed_iterations what was\n"
+    "iterated (a bilinear skip counting as one) and skipped_iterations the rest, skipped by\n"
+    "the approximation's blocks and by pixels back where they were; --exact iterates every step.\n";
 
 struct Options {
   double view[4] = {};
@@ -145,9 +147,11 @@ int bench_deep(const Options& o) {
   std::printf("view=%s limit=%d mode=deep%s size=%dx%d runs_ms=", o.deep_file.c_str(), limit,
               o.exact ? "-exact" : "", width, height);
   for (size_t i = 0; i < ms.size(); ++i) std::printf(i ? ",%.3f" : "%.3f", ms[i]);
-  std::printf("\nmedian_ms=%.3f min_ms=%.3f needed_iterations=%lld computed_iterations=%lld ratio=%.4f threads=%d\n",
-              median_of(ms), *std::min_element(ms.begin(), ms.end()), needed, computed,
-              needed ? static_cast<double>(computed) / needed : 0.0, mandel_threads());
+  std::printf(
+      "\nmedian_ms=%.3f min_ms=%.3f needed_iterations=%lld computed_iterations=%lld skipped_iterations=%lld "
+      "ratio=%.4f threads=%d kernel=%s\n",
+      median_of(ms), *std::min_element(ms.begin(), ms.end()), needed, computed, needed - computed,
+      needed ? static_cast<double>(computed) / needed : 0.0, mandel_threads(), mandel_kernel_in_use().name);
   return 0;
 }
 #endif
