@@ -213,11 +213,25 @@ class Pool {
       data_.progress[k].found = 0;
     }
     tasks_ = stages_ * grid.columns;
+    each_ = {};
     wake_workers();
+  }
+
+  void run_each(int count, column_pool::Task task) {
+    resize_threads(mandel_threads() - 1);
+    each_ = task;
+    streamed_ = true;
+    tasks_ = count;
+    streamed_useful_.store(0);
+    wake_workers();
+    run_tasks();
+    std::unique_lock<std::mutex> lock(mutex_);
+    wait_idle(lock);
   }
 
   void compute_all(const column_pool::Grid& grid, int last, column_pool::Sink sink, int spread) {
     resize_threads(mandel_threads() - 1);
+    each_ = {};
     streamed_ = true;
     grid_ = grid;
     last_ = last;
@@ -334,6 +348,10 @@ class Pool {
     if (cancel_.load(std::memory_order_relaxed)) return false;
     const int task = next_task_.fetch_add(1, std::memory_order_relaxed);
     if (task >= tasks_) return false;
+    if (each_.run) {
+      each_.run(each_.context, task);
+      return true;
+    }
     if (streamed_) return run_streamed(task);
     const int stage = task / grid_.columns, k = task % grid_.columns;
     await([&] { return data_.progress[k].stages_done.load() >= stage || cancel_.load(); }, keep_alive);
@@ -444,6 +462,7 @@ class Pool {
   int stages_ = 0;
   MandelKernel kernel_ = mandel_kernel_scalar;
   bool streamed_ = false;  // the columns go to the sink alone, computed in scratch
+  column_pool::Task each_{};  // a job of tasks of its own
   int streamed_columns_ = 1;  // per task then
   int runs_ = 0;              // of streamed_columns_ columns, the last maybe fewer
   int spread_ = 1, runs_per_turn_ = 0;  // task t takes run (t % spread_) * runs_per_turn_ + t / spread_
@@ -481,5 +500,6 @@ void compute_all(const Grid& grid, int last, Sink sink, int spread) {
   pool().compute_all(grid, last, sink, spread);
 }
 uint64_t useful_iterations() { return pool().useful_iterations(); }
+void run_each(int count, Task task) { pool().run_each(count, task); }
 
 }  // namespace column_pool

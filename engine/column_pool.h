@@ -69,6 +69,15 @@ void finish();
 // `spread` neighbours then seldom shares a counter between threads.
 void compute_all(const Grid& grid, int last, Sink sink, int spread = 1);
 
+// A job of `count` tasks of the caller's: run(context, i) for i = 0 .. count - 1, each once,
+// on the workers and the calling thread, in any order; returns once all are done. A previous
+// job must be finished.
+struct Task {
+  void (*run)(void* context, int index) = nullptr;
+  void* context = nullptr;
+};
+void run_each(int count, Task task);
+
 // For the last job, when it ran to its end: the sum over the points of min(escape step, last),
 // the steps the plain iteration needs for the last pass.
 uint64_t useful_iterations();

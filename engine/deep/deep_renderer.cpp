@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "column_pool.h"
 #include "kernels.h"
@@ -92,28 +91,34 @@ void Renderer::compute_rows(int top, int rows, const uint8_t* entry_of_steps, ui
 
 void Renderer::compute_rect(int top, int rows, int left, int columns, const uint8_t* entry_of_steps,
                             uint8_t* entries, size_t stride) const {
-  // Rows handed out one at a time: a row's pixels cost alike, and no two threads write a row.
-  std::atomic<int> next{0};
-  auto work = [&] {
-    std::vector<int> found(columns);
-    for (int r; (r = next.fetch_add(1)) < rows;) {
-      uint8_t* row = entries + static_cast<size_t>(r) * stride;
-      long needed = 0, computed = 0;
-      row_steps(top + r, left, columns, found.data(), computed);
-      for (int k = 0; k < columns; ++k) {
-        const int s = found[k];
-        needed += s;
-        row[k] = s < limit_ ? entry_of_steps[s] : 0;
-      }
-      needed_ += needed;
-      computed_ += computed;
-    }
-  };
-  const int threads = std::max(1, std::min(rows, mandel_threads()));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  // A row a task: a row's pixels cost alike, and no two threads write a row.
+  struct Rows {
+    const Renderer* r;
+    int top, left, columns;
+    const uint8_t* entry_of_steps;
+    uint8_t* entries;
+    size_t stride;
+  } job{this, top, left, columns, entry_of_steps, entries, stride};
+  column_pool::run_each(rows, {[](void* context, int i) {
+                                 const Rows& j = *static_cast<const Rows*>(context);
+                                 j.r->compute_row(j.top + i, j.left, j.columns, j.entry_of_steps,
+                                                  j.entries + static_cast<size_t>(i) * j.stride);
+                               },
+                               &job});
+}
+
+void Renderer::compute_row(int p, int left, int columns, const uint8_t* entry_of_steps, uint8_t* row) const {
+  thread_local std::vector<int> found;
+  found.resize(columns);
+  long needed = 0, computed = 0;
+  row_steps(p, left, columns, found.data(), computed);
+  for (int k = 0; k < columns; ++k) {
+    const int s = found[k];
+    needed += s;
+    row[k] = s < limit_ ? entry_of_steps[s] : 0;
+  }
+  needed_ += needed;
+  computed_ += computed;
 }
 
 }  // namespace deep

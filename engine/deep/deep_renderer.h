@@ -44,6 +44,8 @@ class Renderer {
   long long computed_steps() const { return computed_; }
 
  private:
+  void compute_row(int p, int left, int columns, const uint8_t* entry_of_steps, uint8_t* row) const;
+
   int width_, height_, limit_;
   ReferenceOrbit orbit_;
   std::unique_ptr<BilinearTable> table_;
