@@ -37,25 +37,32 @@ BigFloat midpoint(const BigFloat& lo, const BigFloat& hi, long bits) {
 }  // namespace
 
 Renderer::Renderer(const View& v, int width, int height, int limit, bool approximate)
+    : Renderer(v, width, height, limit,
+               shared_reference(midpoint(v.x1, v.x2, picture_bits(v, width, height)),
+                                midpoint(v.y1, v.y2, picture_bits(v, width, height)), limit),
+               approximate) {}
+
+Renderer::Renderer(const View& v, int width, int height, int limit, std::shared_ptr<const SharedReference> reference,
+                   bool approximate)
     : width_(width),
       height_(height),
       limit_(limit),
+      reference_(std::move(reference)),
       double_deltas_(finest_step_exponent(v, width, height) >= kDoubleStepExponent) {
   const long bits = picture_bits(v, width, height);
-  const BigFloat cx = midpoint(v.x1, v.x2, bits), cy = midpoint(v.y1, v.y2, bits);
-  orbit_ = reference_orbit(cx, cy, limit);
+  const BigFloat &cx = reference_->cx, &cy = reference_->cy;
   column_dc_ = offsets(v.x1.at(bits), pixel_step(v.x1, v.x2, width, bits), false, cx, width, bits);
   row_dc_ = offsets(v.y2.at(bits), pixel_step(v.y1, v.y2, height, bits), true, cy, height, bits);
   if (!approximate) return;
-  // The farthest pixel from the centre is a corner.
+  // The farthest pixel from the reference is a corner.
   auto larger = [](const FloatExp& a, const FloatExp& b) { return smaller(a, b) ? b : a; };
   const FloatExp far_x = larger(column_dc_.front(), column_dc_.back());
   const FloatExp far_y = larger(row_dc_.front(), row_dc_.back());
-  table_ = std::make_unique<BilinearTable>(orbit_, sqrt(far_x * far_x + far_y * far_y));
+  table_ = std::make_unique<BilinearTable>(reference_->orbit, sqrt(far_x * far_x + far_y * far_y));
 }
 
 void Renderer::row_steps(int p, int left, int columns, int* steps, long& iterations) const {
-  const Reference r{orbit_, table_.get(), limit_};
+  const Reference r{reference_->orbit, table_.get(), limit_};
   const PerturbReference lanes = r.lanes();
   thread_local std::vector<PerturbPixel> pixels;
   thread_local std::vector<int> index, found;

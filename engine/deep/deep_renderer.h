@@ -22,6 +22,10 @@ class Renderer {
   // `approximate`, steps are skipped by bilinear approximation where that is exact enough,
   // and whole periods of a pixel back where it was; without, every step is iterated.
   Renderer(const View& v, int width, int height, int limit, bool approximate = true);
+  // The same around a reference computed before (for any limit: at its end a pixel rebases)
+  // instead of one at the view's centre.
+  Renderer(const View& v, int width, int height, int limit, std::shared_ptr<const SharedReference> reference,
+           bool approximate = true);
 
   // Rows top .. top + rows - 1 into `entries`, row by row `stride` bytes apart: the palette
   // entry `entry_of_steps[s]` of a point that escaped after s steps, 0 for one that reached
@@ -47,7 +51,7 @@ class Renderer {
   void compute_row(int p, int left, int columns, const uint8_t* entry_of_steps, uint8_t* row) const;
 
   int width_, height_, limit_;
-  ReferenceOrbit orbit_;
+  std::shared_ptr<const SharedReference> reference_;
   std::unique_ptr<BilinearTable> table_;
   mutable std::atomic<long long> needed_{0}, computed_{0};
   bool double_deltas_;  // pixel steps a double's delta holds

@@ -48,4 +48,8 @@ ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit
   return orbit;
 }
 
+std::shared_ptr<const SharedReference> shared_reference(const BigFloat& cx, const BigFloat& cy, int limit) {
+  return std::make_shared<const SharedReference>(SharedReference{cx, cy, reference_orbit(cx, cy, limit)});
+}
+
 }  // namespace deep

@@ -2,6 +2,7 @@
 // rounded to doubles: the orbit every pixel of a deep picture is computed as a delta around.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "big_float.h"
@@ -24,5 +25,12 @@ struct ReferenceOrbit {
 // The explorer's iteration at the precision of cx: x' = x x - y y + cx, y' = x y 2 + cy, until
 // x x + y y >= 4, step `limit`, or a z the orbit had before.
 ReferenceOrbit reference_orbit(const BigFloat& cx, const BigFloat& cy, int limit);
+
+// An orbit computed once for several pictures (a movie's frames), and its point.
+struct SharedReference {
+  BigFloat cx, cy;
+  ReferenceOrbit orbit;
+};
+std::shared_ptr<const SharedReference> shared_reference(const BigFloat& cx, const BigFloat& cy, int limit);
 
 }  // namespace deep

@@ -11,24 +11,27 @@ namespace {
 // the picture is.
 constexpr int kAveragedPoints = 4096;
 
-std::unique_ptr<deep::Renderer> deep_renderer(const PictureRequest& request, const deep::View* view) {
+std::unique_ptr<deep::Renderer> deep_renderer(const PictureRequest& request, const deep::View* view,
+                                              std::shared_ptr<const deep::SharedReference> reference) {
   if (!view) return nullptr;
   const int width = request.width * request.supersample, height = request.height * request.supersample;
   if (!deep::renderable(*view, width, height))
     batch_tool::refuse(batch_tool::kFailed, "the view is too deep for its pixels to be drawn at " +
                                                 std::to_string(width) + "x" + std::to_string(height) +
                                                 " points (neighbouring points must be 2^-40000, about 1e-12041, or more apart)");
+  if (reference) return std::make_unique<deep::Renderer>(*view, width, height, request.limit, std::move(reference));
   return std::make_unique<deep::Renderer>(*view, width, height, request.limit);
 }
 
 }  // namespace
 
-PictureBands::PictureBands(const PictureRequest& request, std::shared_ptr<const deep::View> deep)
+PictureBands::PictureBands(const PictureRequest& request, std::shared_ptr<const deep::View> deep,
+                           std::shared_ptr<const deep::SharedReference> reference)
     : request_(request),
       // Computed at n times the size, so that the corners stay the view's corners.
       print_{request.x1, request.y1, request.x2, request.y2, request.width * request.supersample,
              request.height * request.supersample, request.limit},
-      deep_(deep_renderer(request, deep.get())),
+      deep_(deep_renderer(request, deep.get(), std::move(reference))),
       entry_of_steps_(entries_of_steps(request.limit, request.style)),
       stride_(rgb() ? static_cast<size_t>(request.width) * 3 : band_renderer::row_stride(request.width)),
       band_rows_(rows_that_fit(stride_)) {}

@@ -29,9 +29,10 @@ class PictureBands {
   // Bytes of a band at most, unless one row is more (it never is up to 1 048 576 pixels).
   static constexpr size_t kBandBytes = size_t{4} << 20;
 
-  // With `deep`, that view is drawn by perturbation instead of x1 .. y2; one too deep to draw
-  // at the size ends the tool as failed.
-  explicit PictureBands(const PictureRequest& request, std::shared_ptr<const deep::View> deep = nullptr);
+  // With `deep`, that view is drawn by perturbation instead of x1 .. y2 (around `reference`,
+  // or its own centre's orbit); one too deep to draw at the size ends the tool as failed.
+  explicit PictureBands(const PictureRequest& request, std::shared_ptr<const deep::View> deep = nullptr,
+                        std::shared_ptr<const deep::SharedReference> reference = nullptr);
 
   const PictureRequest& request() const { return request_; }
   bool rgb() const { return request_.supersample > 1; }

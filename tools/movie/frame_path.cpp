@@ -45,6 +45,16 @@ FramePath::FramePath(const Options& o, const InputView& from, const InputView& t
     if (!deep::renderable(*v, width, height))
       refuse(kFailed, (v == &a ? o.from : o.to) + ": the view is too deep for its pixels to be drawn");
   deep_path_ = std::make_unique<zoom_path::DeepPath>(a, b, static_cast<int>(o.frames), bits);
+  deep::BigFloat height_a(bits), height_b(bits);
+  mpfr_sub(height_a.get(), a.y2.get(), a.y1.get(), MPFR_RNDN);
+  mpfr_sub(height_b.get(), b.y2.get(), b.y1.get(), MPFR_RNDN);
+  const deep::View& deeper = mpfr_cmpabs(height_a.get(), height_b.get()) < 0 ? a : b;
+  deep::BigFloat cx(bits), cy(bits);
+  mpfr_add(cx.get(), deeper.x1.get(), deeper.x2.get(), MPFR_RNDN);
+  mpfr_div_2ui(cx.get(), cx.get(), 1, MPFR_RNDN);
+  mpfr_add(cy.get(), deeper.y1.get(), deeper.y2.get(), MPFR_RNDN);
+  mpfr_div_2ui(cy.get(), cy.get(), 1, MPFR_RNDN);
+  reference_ = deep::shared_reference(cx, cy, std::max(from.v.limite, to.v.limite));
 }
 
 FrameView FramePath::at(long i) const {
@@ -68,6 +78,9 @@ FrameView FramePath::at(long i) const {
   const bool doubles_suffice = !end && f.view.x1 < f.view.x2 && f.view.y1 < f.view.y2 &&
                                doubles_resolve(f.view.x1, f.view.y1, f.view.x2, f.view.y2, o_.width * o_.supersample,
                                                o_.height * o_.supersample);
-  if (!doubles_suffice) f.deep = v;
+  if (!doubles_suffice) {
+    f.deep = v;
+    f.reference = reference_;
+  }
   return f;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "deep_zoom_path.h"
+#include "reference_orbit.h"
 #include "movie_options.h"
 #include "view_input.h"
 #include "zoom_path.h"
@@ -14,6 +15,7 @@
 struct FrameView {
   zoom_path::View view{};                  // in doubles, its edges rounded when it is deep
   std::shared_ptr<const deep::View> deep;  // set when the frame is drawn by perturbation
+  std::shared_ptr<const deep::SharedReference> reference;  // its orbit then, the movie's one
 };
 
 class FramePath {
@@ -31,4 +33,7 @@ class FramePath {
   const InputView &from_, &to_;
   std::unique_ptr<zoom_path::Path> doubles_;
   std::unique_ptr<zoom_path::DeepPath> deep_path_;
+  // The orbit of the deeper end's centre, at the deepest frame's precision and the higher
+  // limit: every frame drawn by perturbation iterates around it, so that it is computed once.
+  std::shared_ptr<const deep::SharedReference> reference_;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "deep_view.h"
+#include "reference_orbit.h"
 #include "png_writer.h"
 #include "zoom_path.h"
 
@@ -24,6 +25,7 @@ struct Frame {
   long index = 0;
   zoom_path::View view{};  // the view in doubles, its edges rounded when it is deep
   std::shared_ptr<const deep::View> deep;  // set when the frame is drawn by perturbation
+  std::shared_ptr<const deep::SharedReference> reference;  // the orbit it is drawn around then
   png_io::Palette palette{};
   std::vector<uint8_t> pixels;  // palette entries `stride` apart, or RGB rows when supersampled
   size_t stride = 0;

@@ -31,7 +31,7 @@ using batch_tool::refuse;
 void compute(const Options& o, Frame& f) {
   PictureBands bands({f.view.x1, f.view.y1, f.view.x2, f.view.y2, f.view.limit, o.width, o.height,
                       o.supersample, o.style, f.palette},
-                     f.deep);
+                     f.deep, f.reference);
   f.rgb = bands.rgb();
   f.stride = bands.stride();
   f.pixels.resize(f.stride * o.height);
@@ -117,6 +117,7 @@ void make_movie(Options o) {
     const FrameView view = path.at(i);
     f->view = view.view;
     f->deep = view.deep;
+    f->reference = view.reference;
     // One turn of the rotation every 450 ms of the movie, as the animation's frames are timed.
     f->palette = view_palette(from_view, o.rotate ? static_cast<int>(i * 20 / (9L * o.fps) % 15) : 0);
     f->kept = folder && o.resume && folder->holds(*f);
