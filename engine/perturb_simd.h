@@ -21,15 +21,6 @@
 
 namespace {
 
-// The pixels a kernel call draws, handed out in order to the lanes that need one.
-struct PerturbWork {
-  const PerturbReference& r;
-  const PerturbPixel* pixels;
-  int count;
-  int* steps;
-  int next = 0;
-};
-
 template <class V>
 class PerturbVector {
   using D = typename V::D;
@@ -37,9 +28,10 @@ class PerturbVector {
   static constexpr int L = V::kLanes;
 
  public:
-  void start(PerturbWork& w) {
-    w_ = &w;
-    r_ = &w.r;
+  // The lanes take the pixels in order, each the next one as its pixel ends; `steps` takes
+  // their steps.
+  PerturbVector(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps)
+      : r_(&r), pixels_(pixels), count_(count), steps_(steps) {
     for (int l = 0; l < L; ++l) take(l);
     fill();
   }
@@ -149,15 +141,15 @@ class PerturbVector {
 
   // Lane l takes the next pixel, if there is one (on the spilled lanes).
   void take(int l) {
-    const bool any = w_->next < w_->count;
-    const PerturbPixel p = any ? w_->pixels[w_->next] : PerturbPixel{0, 0};
+    const bool any = next_ < count_;
+    const PerturbPixel p = any ? pixels_[next_] : PerturbPixel{0, 0};
     a_[kDcx][l] = p.dcx, a_[kDcy][l] = p.dcy, a_[kDx][l] = p.dx, a_[kDy][l] = p.dy;
     a_[kM][l] = p.m;
     a_[kDone][l] = any ? p.step : kIdle;
     a_[kKeptDx][l] = a_[kKeptDy][l] = 0, a_[kKeptM][l] = -1, a_[kKeptDone][l] = 0;
     a_[kTaken][l] = 0, a_[kPower][l] = 1;
     if (any) {
-      pixel_[l] = w_->next++;
+      pixel_[l] = next_++;
       live_ |= 1u << l;
     } else {
       live_ &= ~(1u << l);
@@ -231,14 +223,16 @@ class PerturbVector {
     }
     for (; ended; ended &= ended - 1) {
       const int l = __builtin_ctz(ended);
-      w_->steps[pixel_[l]] = static_cast<int>(a_[kDone][l]);
+      steps_[pixel_[l]] = static_cast<int>(a_[kDone][l]);
       take(l);
     }
     fill();
   }
 
-  PerturbWork* w_ = nullptr;
-  const PerturbReference* r_ = nullptr;
+  const PerturbReference* r_;
+  const PerturbPixel* pixels_;
+  int count_, next_ = 0;
+  int* steps_;
   Lanes s_;
   D zx_, zy_;  // the orbit at each lane's step m
   alignas(64) double a_[kParts][L];  // the lanes' Lanes where a lane's own work needs them
@@ -249,9 +243,7 @@ class PerturbVector {
 template <class V>
 void perturb_lanes(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
                    long& iterations) {
-  PerturbWork w{r, pixels, count, steps};
-  PerturbVector<V> lanes;
-  lanes.start(w);
+  PerturbVector<V> lanes(r, pixels, count, steps);
   while (lanes.live()) iterations += lanes.pass();
 }
 
