@@ -190,8 +190,10 @@ class PerturbVector {
       M going = V::from_bits(rest);
       found = V::blend(found, first, going);
       steps = V::blend(steps, one, going);
-      // A round past a lane's longest block looks at that block again.
-      const D level_most = V::sub(count, one);
+      // A round past a lane's longest block looks at that block again (a lane without blocks
+      // at its first place's, padded past the last block), so that every lane's gather stays in
+      // the table.
+      const D level_most = V::sub(V::max(count, one), one);
       D level = zero;
       for (D length = V::set1(2.0);; length = V::add(length, length)) {
         level = V::add(level, one);
