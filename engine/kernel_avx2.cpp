@@ -98,9 +98,9 @@ int mandel_kernel_avx2(MandelColumn& col, int from, int to, MandelEscape* out, b
   return run_column<Avx2, 5>(col, from, to, out, detect_cycles);
 }
 
-void perturb_kernel_avx2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+void perturb_kernel_avx2(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                          long& iterations) {
-  perturb_lanes<Avx2>(r, pixels, count, steps, iterations);
+  perturb_lanes<Avx2>(r, pixels, count, stop, steps, iterations);
 }
 
 #endif  // __x86_64__

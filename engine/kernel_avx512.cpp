@@ -65,9 +65,9 @@ int mandel_kernel_avx512(MandelColumn& col, int from, int to, MandelEscape* out,
   return run_column<Avx512, 4>(col, from, to, out, detect_cycles);
 }
 
-void perturb_kernel_avx512(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+void perturb_kernel_avx512(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                            long& iterations) {
-  perturb_lanes<Avx512>(r, pixels, count, steps, iterations);
+  perturb_lanes<Avx512>(r, pixels, count, stop, steps, iterations);
 }
 
 #endif  // CARDIOLUX_AVX512_KERNEL

@@ -67,9 +67,9 @@ int mandel_kernel_sse2(MandelColumn& col, int from, int to, MandelEscape* out, b
   return run_column<Sse2, 4>(col, from, to, out, detect_cycles);
 }
 
-void perturb_kernel_sse2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+void perturb_kernel_sse2(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                          long& iterations) {
-  perturb_lanes<Sse2>(r, pixels, count, steps, iterations);
+  perturb_lanes<Sse2>(r, pixels, count, stop, steps, iterations);
 }
 
 #endif  // CARDIOLUX_SSE2_KERNEL

@@ -109,20 +109,22 @@ struct PerturbPixel {
 
 // The steps of each of `count` pixels until x x + y y >= 4 after a step, or the limit, as the
 // explorer counts them, into `steps`; `iterations` grows by the steps iterated, a block
-// counting as one.
-using PerturbKernel = void (*)(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+// counting as one. A pixel that has done `stop` steps (stop <= limit) without either gives -1
+// instead, its place in `pixels` where it stands then, to go on from in a later call: its
+// steps in the end are those of one call without a stop (a block may take it past `stop`).
+using PerturbKernel = void (*)(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                                long& iterations);
 
 // One pixel, the plain way: what every kernel is held to.
-int perturb_pixel(const PerturbReference& r, const PerturbPixel& pixel, long& iterations);
+int perturb_pixel(const PerturbReference& r, PerturbPixel& pixel, int stop, long& iterations);
 
-void perturb_kernel_scalar(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+void perturb_kernel_scalar(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                            long& iterations);
-void perturb_kernel_sse2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+void perturb_kernel_sse2(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                          long& iterations);
-void perturb_kernel_avx2(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+void perturb_kernel_avx2(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                          long& iterations);
-void perturb_kernel_avx512(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+void perturb_kernel_avx512(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                            long& iterations);
 
 // The SSE2 kernel is built for x86-64, and for WebAssembly, whose SIMD the SSE2 intrinsics map

@@ -4,7 +4,7 @@
 #include "kernels.h"
 #include "perturb_step.h"
 
-int perturb_pixel(const PerturbReference& r, const PerturbPixel& pixel, long& iterations) {
+int perturb_pixel(const PerturbReference& r, PerturbPixel& pixel, int stop, long& iterations) {
   const double* zx = r.zx;
   const double* zy = r.zy;
   const double* margin = r.margin;
@@ -42,10 +42,14 @@ int perturb_pixel(const PerturbReference& r, const PerturbPixel& pixel, long& it
     const double x = zx[m] + dx, y = zy[m] + dy;
     rebase_or_repeat(r, square(x) + square(y) < delta, x, y, dx, dy, m);
     step = recurrence.after(r, dx, dy, m, step);
+    if (step >= stop) {
+      pixel.dx = dx, pixel.dy = dy, pixel.m = m, pixel.step = step;
+      return -1;
+    }
   }
 }
 
-void perturb_kernel_scalar(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+void perturb_kernel_scalar(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                            long& iterations) {
-  for (int i = 0; i < count; ++i) steps[i] = perturb_pixel(r, pixels[i], iterations);
+  for (int i = 0; i < count; ++i) steps[i] = perturb_pixel(r, pixels[i], stop, iterations);
 }

@@ -30,8 +30,8 @@ class PerturbVector {
  public:
   // The lanes take the pixels in order, each the next one as its pixel ends; `steps` takes
   // their steps.
-  PerturbVector(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps)
-      : r_(&r), pixels_(pixels), count_(count), steps_(steps) {
+  PerturbVector(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps)
+      : r_(&r), pixels_(pixels), count_(count), stop_(stop), steps_(steps) {
     for (int l = 0; l < L; ++l) take(l);
     fill();
   }
@@ -110,7 +110,8 @@ class PerturbVector {
     s_.kept_m = V::blend(s_.kept_m, s_.m, keep);
     s_.kept_done = V::blend(s_.kept_done, s_.done, keep);
     s_.power = V::blend(s_.power, V::add(s_.power, s_.power), keep);
-    if (back | ended) seldom(back & ~ended, ended);
+    const unsigned stopped = stop_ < r_->limit ? V::movemask(V::ge(s_.done, V::set1(stop_))) & live_ & ~ended : 0;
+    if (back | ended | stopped) seldom(back & ~ended, ended, stopped);
     return iterated;
   }
 
@@ -212,9 +213,9 @@ class PerturbVector {
     return blocked;
   }
 
-  // Pixels back where they were skip their whole periods; pixels that ended give their steps
-  // and their lanes the next pixels.
-  void seldom(unsigned back, unsigned ended) {
+  // Pixels back where they were skip their whole periods; pixels that ended give their steps,
+  // those at the stop where they stand, and their lanes take the next pixels.
+  void seldom(unsigned back, unsigned ended, unsigned stopped) {
     spill();
     for (; back; back &= back - 1) {
       const int l = __builtin_ctz(back);
@@ -222,18 +223,26 @@ class PerturbVector {
       const int period = done - static_cast<int>(a_[kKeptDone][l]);
       const int room = r_->limit - r_->longest_block - done;
       a_[kDone][l] = a_[kKeptDone][l] = room >= period ? done + room / period * period : done;
+      if (a_[kDone][l] >= stop_) stopped |= 1u << l;
     }
     for (; ended; ended &= ended - 1) {
       const int l = __builtin_ctz(ended);
       steps_[pixel_[l]] = static_cast<int>(a_[kDone][l]);
       take(l);
     }
+    for (; stopped; stopped &= stopped - 1) {
+      const int l = __builtin_ctz(stopped);
+      PerturbPixel& p = pixels_[pixel_[l]];
+      p.dx = a_[kDx][l], p.dy = a_[kDy][l], p.m = static_cast<int>(a_[kM][l]), p.step = static_cast<int>(a_[kDone][l]);
+      steps_[pixel_[l]] = -1;
+      take(l);
+    }
     fill();
   }
 
   const PerturbReference* r_;
-  const PerturbPixel* pixels_;
-  int count_, next_ = 0;
+  PerturbPixel* pixels_;
+  int count_, next_ = 0, stop_;
   int* steps_;
   Lanes s_;
   D zx_, zy_;  // the orbit at each lane's step m
@@ -243,9 +252,9 @@ class PerturbVector {
 };
 
 template <class V>
-void perturb_lanes(const PerturbReference& r, const PerturbPixel* pixels, int count, int* steps,
+void perturb_lanes(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                    long& iterations) {
-  PerturbVector<V> lanes(r, pixels, count, steps);
+  PerturbVector<V> lanes(r, pixels, count, stop, steps);
   while (lanes.live()) iterations += lanes.pass();
 }
 

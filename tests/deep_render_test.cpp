@@ -249,7 +249,8 @@ TEST(DeepRender, TheBruteForceNeedsNoMoreBits) {
 }
 
 // Views where every way a pixel goes is taken: deltas below a double's range, rebasing,
-// blocks, a repeating orbit and pixels that come back to where they were.
+// blocks, a repeating orbit and pixels that come back to where they were; drawn at once and in
+// passes that stop and go on.
 TEST(DeepRender, EveryKernelTakesThePlainSteps) {
   constexpr int kW = 37, kH = 21;  // rows that fill no kernel's lanes evenly
   const Case views[] = {at_depth(kPoints[2], 1000, 8000), at_depth(kPoints[1], 150, 3000),
@@ -268,6 +269,18 @@ TEST(DeepRender, EveryKernelTakesThePlainSteps) {
       for (int p = 0; p < kH; ++p) r.row_steps(p, 0, kW, &steps[static_cast<size_t>(p) * kW], iterations);
       EXPECT_EQ(steps, plain) << kernel->name;
       EXPECT_EQ(iterations, plain_iterations) << kernel->name;
+      // Column by column in passes at 64, 128, ... as the explorer draws: the same steps.
+      std::vector<int> passed(kW * kH, deep::Renderer::kNotStarted);
+      std::vector<PerturbPixel> state(kW * kH, PerturbPixel{0, 0});
+      for (int stop = 64;; stop = std::min(stop + 64, d.limit)) {
+        for (int k = 0; k < kW; ++k)
+          r.column_pass(k, stop, &state[static_cast<size_t>(k) * kH], &passed[static_cast<size_t>(k) * kH], iterations);
+        if (stop == d.limit) break;
+      }
+      for (int p = 0; p < kH; ++p)
+        for (int k = 0; k < kW; ++k)
+          EXPECT_EQ(passed[static_cast<size_t>(k) * kH + p], plain[static_cast<size_t>(p) * kW + k])
+              << kernel->name << " in passes, pixel " << k << ", " << p;
     }
   }
   mandel_set_kernel(nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "column_pool.h"
 #include "kernels.h"
@@ -61,27 +62,45 @@ Renderer::Renderer(const View& v, int width, int height, int limit, std::shared_
   table_ = std::make_unique<BilinearTable>(reference_->orbit, sqrt(far_x * far_x + far_y * far_y));
 }
 
-void Renderer::row_steps(int p, int left, int columns, int* steps, long& iterations) const {
+template <class At>
+void Renderer::advance(int count, At at, int stop, PerturbPixel* state, int* steps, long& iterations) const {
   const Reference r{reference_->orbit, table_.get(), limit_};
   const PerturbReference lanes = r.lanes();
   thread_local std::vector<PerturbPixel> pixels;
   thread_local std::vector<int> index, found;
   pixels.clear();
   index.clear();
-  for (int k = 0; k < columns; ++k) {
-    if (double_deltas_) {
-      pixels.push_back({column_dc_[left + k].to_double(), row_dc_[p].to_double()});
-      index.push_back(k);
-      continue;
+  for (int i = 0; i < count; ++i) {
+    if (steps[i] >= 0) continue;
+    if (steps[i] == kNotStarted) {
+      const auto [k, p] = at(i);
+      if (double_deltas_) {
+        state[i] = {column_dc_[k].to_double(), row_dc_[p].to_double()};
+      } else if (perturbed_deep(r, column_dc_[k], row_dc_[p], iterations, steps[i], state[i])) {
+        continue;
+      }
     }
-    PerturbPixel rest{0, 0};
-    if (perturbed_deep(r, column_dc_[left + k], row_dc_[p], iterations, steps[k], rest)) continue;
-    pixels.push_back(rest);
-    index.push_back(k);
+    pixels.push_back(state[i]);
+    index.push_back(i);
   }
   found.resize(pixels.size());
-  mandel_kernel_in_use().perturb(lanes, pixels.data(), static_cast<int>(pixels.size()), found.data(), iterations);
-  for (size_t i = 0; i < index.size(); ++i) steps[index[i]] = found[i];
+  mandel_kernel_in_use().perturb(lanes, pixels.data(), static_cast<int>(pixels.size()), stop, found.data(),
+                                 iterations);
+  for (size_t j = 0; j < index.size(); ++j) {
+    steps[index[j]] = found[j];
+    if (found[j] == kGoingOn) state[index[j]] = pixels[j];
+  }
+}
+
+void Renderer::row_steps(int p, int left, int columns, int* steps, long& iterations) const {
+  thread_local std::vector<PerturbPixel> state;
+  state.resize(columns);
+  std::fill(steps, steps + columns, kNotStarted);
+  advance(columns, [&](int i) { return std::make_pair(left + i, p); }, limit_, state.data(), steps, iterations);
+}
+
+void Renderer::column_pass(int k, int stop, PerturbPixel* state, int* steps, long& iterations) const {
+  advance(height_, [&](int i) { return std::make_pair(k, i); }, stop, state, steps, iterations);
 }
 
 int Renderer::steps(int k, int p) const {

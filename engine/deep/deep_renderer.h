@@ -12,6 +12,7 @@
 #include "bilinear_table.h"
 #include "deep_view.h"
 #include "float_exp.h"
+#include "kernels.h"
 #include "reference_orbit.h"
 
 namespace deep {
@@ -42,12 +43,21 @@ class Renderer {
   // `iterations` grows by the steps iterated.
   void row_steps(int p, int left, int columns, int* steps, long& iterations) const;
 
+  // A picture in passes, a column at a time: the pixels of column k (rows 0 .. height - 1)
+  // through `stop` steps (at most the limit), each going on from where the pass before left it.
+  // steps[p] is kNotStarted before the first pass; after a pass it is the pixel's steps, or
+  // kGoingOn with state[p] where it stands. Its steps in the end are those of a single pass.
+  static constexpr int kNotStarted = -2, kGoingOn = -1;
+  void column_pass(int k, int stop, PerturbPixel* state, int* steps, long& iterations) const;
+
   // Over every row computed so far: the steps a plain iteration needs, and the steps this
   // renderer iterated (a skip of many counting as one).
   long long needed_steps() const { return needed_; }
   long long computed_steps() const { return computed_; }
 
  private:
+  template <class At>
+  void advance(int count, At at, int stop, PerturbPixel* state, int* steps, long& iterations) const;
   void compute_row(int p, int left, int columns, const uint8_t* entry_of_steps, uint8_t* row) const;
 
   int width_, height_, limit_;
