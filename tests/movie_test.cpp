@@ -253,7 +253,7 @@ TEST(MoviePath, AViewIsResolvedWhenDoublesTellItsPixelsApart) {
       {{-1e-300, -1e-300, 1e-300, 1e-300, 1}, 640, 480, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(doubles_resolve(c.view.x1, c.view.y1, c.view.x2, c.view.y2, c.width, c.height), c.resolved)
+    EXPECT_EQ(deep::doubles_resolve(c.view.x1, c.view.y1, c.view.x2, c.view.y2, c.width, c.height), c.resolved)
         << c.view.x1 << " " << c.view.x2 << " at " << c.width << "x" << c.height;
 }
 

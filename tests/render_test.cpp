@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -482,19 +481,15 @@ TEST(RenderPieces, AJoinRefusesMissingTwiceForeignAndDamagedPiecesAndWritesNothi
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pieces);
-#if !defined(__SANITIZE_ADDRESS__)
     // Room for the join's work, not for 2 GiB of a chunk that claims them (the sanitizers'
     // shadow memory needs far more address space than that, so they run without the bound).
-    struct rlimit before;
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
-    struct rlimit bound = before;
-    bound.rlim_cur = std::min<rlim_t>(before.rlim_max, rlim_t{1} << 30);
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &bound), 0);
+#if defined(__SANITIZE_ADDRESS__)
+    const long bound_kib = 0;
+#else
+    const long bound_kib = 1L << 20;
 #endif
-    const ToolRun r = run_tool(dir, dir.path(), "cardiolux-render", std::string("--join -o out.png ") + c.pieces);
-#if !defined(__SANITIZE_ADDRESS__)
-    ::setrlimit(RLIMIT_AS, &before);
-#endif
+    const ToolRun r =
+        run_tool(dir, dir.path(), "cardiolux-render", std::string("--join -o out.png ") + c.pieces, "", bound_kib);
     EXPECT_EQ(r.status, 1) << c.pieces;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.pieces << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

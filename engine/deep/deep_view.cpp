@@ -1,8 +1,18 @@
 #include "deep_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace deep {
+
+bool doubles_resolve(double x1, double y1, double x2, double y2, int width, int height) {
+  auto axis_resolved = [](double lo, double hi, int points) {
+    const double edge = std::max(std::fabs(lo), std::fabs(hi));
+    const double spacing = std::nextafter(edge, INFINITY) - edge;
+    return (hi - lo) / (points - 1) >= spacing;
+  };
+  return axis_resolved(x1, x2, width) && axis_resolved(y1, y2, height);
+}
 
 BigFloat pixel_step(const BigFloat& lo, const BigFloat& hi, int pixels, long bits) {
   BigFloat step(bits);

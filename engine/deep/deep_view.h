@@ -16,6 +16,10 @@ struct View {
 constexpr long kDoubleStepExponent = -1010;
 constexpr long kFinestStepExponent = -40000;
 
+// Whether doubles tell neighbouring points of the view apart at width x height points: the
+// step from one to the next is at least the spacing of doubles at the view's edges.
+bool doubles_resolve(double x1, double y1, double x2, double y2, int width, int height);
+
 // The exponent of the finer of the two pixel steps of a width x height picture (2^(e-1) <=
 // step < 2^e), very large for a picture of one pixel.
 long finest_step_exponent(const View& v, int width, int height);

@@ -15,9 +15,10 @@ std::string quoted(const std::string& s) {
 }
 
 ToolRun run_tool(const files::TempDir& tmp, const std::string& cwd, const std::string& tool,
-                 const std::string& args, const std::string& env) {
+                 const std::string& args, const std::string& env, long address_space_kib) {
   const std::string out = tmp / "stdout.txt", err = tmp / "stderr.txt";
-  const std::string command = "cd " + quoted(cwd) + " && " + (env.empty() ? "" : env + " ") +
+  const std::string bound = address_space_kib > 0 ? "ulimit -v " + std::to_string(address_space_kib) + " && " : "";
+  const std::string command = "cd " + quoted(cwd) + " && " + bound + (env.empty() ? "" : env + " ") +
                               quoted(std::string(CARDIOLUX_BINARY_DIR) + "/" + tool) + " " + args +
                               " >" + quoted(out) + " 2>" + quoted(err);
   ToolRun run;

@@ -14,6 +14,7 @@ struct ToolRun {
 std::string quoted(const std::string& s);
 
 // Runs build/`tool` from `cwd` with the given (already quoted) arguments, and `env` (already
-// quoted NAME=VALUE words) in its environment; its output goes through files in `tmp`.
+// quoted NAME=VALUE words) in its environment; its output goes through files in `tmp`. With
+// `address_space_kib`, the tool alone runs with that much address space at most.
 ToolRun run_tool(const files::TempDir& tmp, const std::string& cwd, const std::string& tool,
-                 const std::string& args, const std::string& env = "");
+                 const std::string& args, const std::string& env = "", long address_space_kib = 0);

@@ -10,15 +10,6 @@ bool four_by_three(int width, int height) { return static_cast<long>(width) * 3 
 
 }  // namespace
 
-bool doubles_resolve(double x1, double y1, double x2, double y2, int width, int height) {
-  auto axis_resolved = [](double lo, double hi, int points) {
-    const double edge = std::max(std::fabs(lo), std::fabs(hi));
-    const double spacing = std::nextafter(edge, INFINITY) - edge;
-    return (hi - lo) / (points - 1) >= spacing;
-  };
-  return axis_resolved(x1, x2, width) && axis_resolved(y1, y2, height);
-}
-
 deep::View exact_deep_view(const ValoresFractal& v) {
   deep::View d;
   mpfr_set_d(d.x1.get(), v.x1, MPFR_RNDN);
@@ -81,7 +72,7 @@ InputView view_to_draw(const std::string& path, bool deep, bool stretch, int wid
   InputView view = input_view(path, deep);
   prepare_to_draw(view, stretch, width, height);
   const ValoresFractal& v = view.v;
-  redrawn_deep = !view.deep && !doubles_resolve(v.x1, v.y1, v.x2, v.y2, width, height);
+  redrawn_deep = !view.deep && !deep::doubles_resolve(v.x1, v.y1, v.x2, v.y2, width, height);
   if (redrawn_deep) {
     view = input_view(path, true);
     prepare_to_draw(view, stretch, width, height);

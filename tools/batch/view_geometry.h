@@ -8,10 +8,6 @@
 #include "deep_view.h"
 #include "view_input.h"
 
-// Whether doubles tell neighbouring points of the view apart at width x height points: the
-// step from one to the next is at least the spacing of doubles at the view's edges.
-bool doubles_resolve(double x1, double y1, double x2, double y2, int width, int height);
-
 // The view of a file the explorer reads, exactly, in high precision.
 deep::View exact_deep_view(const ValoresFractal& v);
 

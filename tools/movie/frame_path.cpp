@@ -28,7 +28,7 @@ FramePath::FramePath(const Options& o, const InputView& from, const InputView& t
     const ValoresFractal &a = from.v, &b = to.v;
     if (a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2) refuse(kFailed, nothing);
     for (const auto& [path, v] : {std::make_pair(o.from, a), std::make_pair(o.to, b)})
-      if (!doubles_resolve(v.x1, v.y1, v.x2, v.y2, width, height))
+      if (!deep::doubles_resolve(v.x1, v.y1, v.x2, v.y2, width, height))
         refuse(kFailed, path + ": the view is too small for doubles at " + std::to_string(o.width) + "x" +
                             std::to_string(o.height) +
                             ": neighbouring pixels would fall on the same number (--deep draws it)");
@@ -76,7 +76,7 @@ FrameView FramePath::at(long i) const {
   f.view.x1 = v->x1.to_double(), f.view.y1 = v->y1.to_double();
   f.view.x2 = v->x2.to_double(), f.view.y2 = v->y2.to_double();
   const bool doubles_suffice = !end && f.view.x1 < f.view.x2 && f.view.y1 < f.view.y2 &&
-                               doubles_resolve(f.view.x1, f.view.y1, f.view.x2, f.view.y2, o_.width * o_.supersample,
+                               deep::doubles_resolve(f.view.x1, f.view.y1, f.view.x2, f.view.y2, o_.width * o_.supersample,
                                                o_.height * o_.supersample);
   if (!doubles_suffice) {
     f.deep = v;
