@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "captura.h"
+#include "modo_profundo.h"
 #include "cardiolux_version.h"
 #include "razon.h"
 
@@ -17,7 +18,7 @@ namespace arranque {
 namespace {
 
 const char* const kUso =
-    "usage: cardiolux [--desktop | --dir DIR] [--help] [--version]\n"
+    "usage: cardiolux [--desktop | --dir DIR] [--deep] [--help] [--version]\n"
     "\n"
     "The Mandelbrot explorer. Started with no option it keeps its slots (pal/, fra/) and\n"
     "captures (cardiolux-NNNN.png) in the working directory.\n"
@@ -26,6 +27,8 @@ const char* const kUso =
     "               (~/.local/share/cardiolux), captures in the pictures folder\n"
     "               (xdg-user-dir PICTURES, else ~/Pictures)\n"
     "  --dir DIR    slots and captures in DIR (created when missing); wins over --desktop\n"
+    "  --deep       deep mode: past the width of about 1e-14 where doubles end, the views\n"
+    "               go on in high precision, drawn by perturbation, down to about 1e-12000\n"
     "  --help       this text\n"
     "  --version    the version\n"
     "\n"
@@ -85,6 +88,8 @@ Opciones leer_opciones(const std::vector<std::string>& argumentos) {
       return o;
     } else if (arg == "--desktop") {
       o.escritorio = true;
+    } else if (arg == "--deep") {
+      o.profundo = true;
     } else if (arg == "--dir" || arg.rfind("--dir=", 0) == 0) {
       if (arg == "--dir") {
         if (i + 1 >= argumentos.size()) return fallo("option --dir needs a folder");
@@ -124,6 +129,7 @@ int preparar(int argc, char** argv) {
     case Accion::Version: std::puts("cardiolux " CARDIOLUX_VERSION); return 0;
     case Accion::Explorar: break;
   }
+  profundo::encender(o.profundo);
   if (!o.carpeta.empty()) {
     if (!trabajar_en(o.carpeta)) return 1;
     captura::fijar_carpeta("");

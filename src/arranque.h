@@ -11,6 +11,7 @@ enum class Accion { Explorar, Ayuda, Version, Error };
 struct Opciones {
   Accion accion = Accion::Explorar;
   bool escritorio = false;  // started from the menu: the per-user folders
+  bool profundo = false;    // --deep: zooming goes on past doubles
   std::string carpeta;      // --dir: one folder for the slots and the captures
   std::string error;        // the one line an Accion::Error prints
 };

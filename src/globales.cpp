@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "modo_profundo.h"
+
 double gf_x1, gf_y1, gf_x2, gf_y2;
 int gn_pasos;
 int gn_max_x, gn_max_y;
@@ -42,4 +44,5 @@ void cargar_valores_iniciales() {
   gn_RangoPaleta = gn_RangoFractal = 0;
   gpf_fractal = nullptr;
   std::memset(gs_fractal, 0, sizeof gs_fractal);
+  profundo::olvidar();
 }

@@ -1,7 +1,7 @@
 // MANDEL: the renderer. The column pool computes the columns ahead (on its workers, and on
-// this thread when it would wait); this thread paints them in column order, pass by pass, and
-// polls the keyboard after each one, so the screen, the marker, the result and the keys read
-// are those of the plain algorithm.
+// this thread when it would wait), or deep mode computes a deep view's by perturbation; this
+// thread paints them in column order, pass by pass, and polls the keyboard after each one, so
+// the screen, the marker, the result and the keys read are those of the plain algorithm.
 #include "mandel.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "globales.h"
 #include "graficos.h"
 #include "model.h"
+#include "modo_profundo.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ int Mandelbrot(int inicializar, int metodo) {
     gf_x2 = 0.7;
     gf_y2 = 1.2;
     gn_pasos = 256;
+    profundo::olvidar();
   }
   if (metodo == 0) cleardevice();
   MarcarEnProgreso(1);
@@ -83,8 +85,12 @@ int Mandelbrot(int inicializar, int metodo) {
   const int ultima = primera + (gn_pasos - primera) / 64 * 64;
   const int columnas = gn_max_x + 1;
   // Every point takes at least one step, so a limit below 1 paints like a limit of 1.
-  column_pool::start({columnas, gn_max_y + 1, gf_x1, gf_y2, paso_x, paso_y}, std::max(primera, 1),
-                     std::max(ultima, 1), metodo == 0 ? 64 : 0);
+  const bool profundo = profundo::activo();
+  if (profundo)
+    profundo::empezar(std::max(primera, 1), std::max(ultima, 1));
+  else
+    column_pool::start({columnas, gn_max_y + 1, gf_x1, gf_y2, paso_x, paso_y}, std::max(primera, 1),
+                       std::max(ultima, 1), metodo == 0 ? 64 : 0);
   FinDeTrabajo fin;
 
   static std::vector<int> pintados;  // per column: escapes painted so far
@@ -98,7 +104,8 @@ int Mandelbrot(int inicializar, int metodo) {
   // q stays a wide int so that the step past the last pass cannot wrap round.
   for (int q = primera; q <= gn_pasos; q += 64) {
     for (int k = 0; k < columnas; ++k) {
-      const column_pool::Escapes e = column_pool::wait_column(k, std::max(q, 1), keep_alive);
+      const column_pool::Escapes e = profundo ? profundo::columna(k, std::max(q, 1))
+                                              : column_pool::wait_column(k, std::max(q, 1), keep_alive);
       if (metodo == 0) pintor.Nuevos(k, q, e, pintados[k]);
       else pintor.Columna(k, q, e, metodo == 1);
       if (TeclaDetiene()) return 0;

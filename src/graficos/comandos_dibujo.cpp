@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "graficos.h"
+#include "modo_profundo.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ void renovar_paleta_modo_6() {
 // (hundreds of zoom-outs at level 8), or whose edges would no longer be apart, is kept as it
 // is: every later picture would be garbage.
 void ampliar_vista() {
+  if (profundo::ampliar_vista()) return;
   const double dx = gn_LevelZoom * ((gf_x2 - gf_x1) / 2.0f);
   const double dy = gn_LevelZoom * ((gf_y2 - gf_y1) / 2.0f);
   const double x1 = gf_x1 - dx, y1 = gf_y1 - dy, x2 = gf_x2 + dx, y2 = gf_y2 + dy;

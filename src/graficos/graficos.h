@@ -54,6 +54,9 @@ int GrillaAbajo();
 void AumentarZoom();
 void DisminuirZoom();
 void CalcularCoords();
+// The grid's target rectangle in doubles, as CalcularCoords takes it; false when the grid
+// step has become too small for the arithmetic (the view is then kept).
+bool objetivo_en_dobles(double& x1, double& y1, double& x2, double& y2);
 
 // Redraw and zoom commands.
 int Zoom(fnc_fractal fnc);

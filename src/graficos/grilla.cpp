@@ -1,5 +1,6 @@
 // The zoom grid: its target rectangle on the screen and the view it stands for.
 #include "graficos.h"
+#include "modo_profundo.h"
 
 namespace {
 
@@ -94,17 +95,23 @@ void DisminuirZoom() {
   DibujarGrilla();
 }
 
-void CalcularCoords() {
+bool objetivo_en_dobles(double& x1, double& y1, double& x2, double& y2) {
   const double dx = (gf_x2 - gf_x1) / (8 * gn_LevelZoom);
   const double dy = (gf_y2 - gf_y1) / (8 * gn_LevelZoom);
-  if (!(dx + dy > 9e-15)) return;
-  const double x1 = gf_x1 + (gn_Grilla_x - 1) * dx;
-  const double y1 = gf_y1 + (gn_Grilla_y - 1) * dy;
-  const double x2 = x1 + 4 * dx;
-  const double y2 = y1 + 4 * dy;
+  if (!(dx + dy > 9e-15)) return false;
+  x1 = gf_x1 + (gn_Grilla_x - 1) * dx;
+  y1 = gf_y1 + (gn_Grilla_y - 1) * dy;
+  x2 = x1 + 4 * dx;
+  y2 = y1 + 4 * dy;
   // Far from the origin the step test cannot see a rectangle that doubles no longer tell
   // apart: such a zoom is refused like one below the smallest step.
-  if (!(x1 < x2) || !(y1 < y2)) return;
+  return x1 < x2 && y1 < y2;
+}
+
+void CalcularCoords() {
+  if (profundo::calcular_coords()) return;
+  double x1, y1, x2, y2;
+  if (!objetivo_en_dobles(x1, y1, x2, y2)) return;
   gf_x1 = x1;
   gf_y1 = y1;
   gf_x2 = x2;

@@ -4,6 +4,7 @@
 #include "abrir_slot.h"
 #include "fractal.h"
 #include "graficos.h"
+#include "modo_profundo.h"
 #include "slots.h"
 
 namespace {
@@ -14,6 +15,7 @@ std::string nombre_fractal(char c) { return con_slot("fra/%c.fra", "fra/%d%c.fra
 int aplicar_fractal(bool aceptado, const ValoresFractal& v) {
   if (!SeleccionarFractal(v.nombre) || !aceptado) return 0;
   gf_x1 = v.x1, gf_y1 = v.y1, gf_x2 = v.x2, gf_y2 = v.y2;
+  profundo::olvidar();
   gn_pasos = v.limite;
   aplicar_paleta(v.paleta);
   DibujarFractalDirecto(gpf_fractal);

@@ -17,12 +17,13 @@
 #include "program_end.h"
 #include "retrying_calls.h"
 #include "safe_file.h"
+#include "modo_profundo.h"
 #include "screen_files.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: cardiolux-replay [--keys 'SCRIPT' | --keys-file FILE] [--dir DIR]\n"
+    "usage: cardiolux-replay [--keys 'SCRIPT' | --keys-file FILE] [--dir DIR] [--deep]\n"
     "                        [--png FILE] [--pgm FILE] [--json FILE]\n"
     "\n"
     "Runs the explorer without a window, typing the keys of SCRIPT, and writes the\n"
@@ -42,6 +43,7 @@ const char* const kUsage =
     "                    standard input; at most 16 MiB); a line whose first\n"
     "                    character other than a space is # is a comment\n"
     "  --dir DIR         run in DIR (where the pal/ and fra/ slot files live)\n"
+    "  --deep            the explorer in deep mode, as cardiolux --deep\n"
     "  --png FILE        the screen as a 640x480 PNG of its 16 colours, as shown\n"
     "  --pgm FILE        the palette entry of each pixel as a PGM (maxval 15)\n"
     "  --json FILE       every global as the script left it, the palette, how the\n"
@@ -122,6 +124,10 @@ int main(int argc, char** argv) {
     if (opt == "--help" || opt == "-h") {
       std::cout << kUsage;
       return 0;
+    }
+    if (opt == "--deep" && !inline_value) {
+      profundo::encender(true);
+      continue;
     }
     std::string* target = nullptr;
     if (opt == "--keys") target = &script, have_keys = true;

@@ -1,0 +1,119 @@
+// Deep mode's state and the commands that compute a view, in high precision past doubles.
+#include "vista_profunda.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "globales.h"
+#include "graficos.h"
+#include "modo_profundo.h"
+
+namespace profundo {
+namespace {
+
+bool g_encendido = false;
+std::optional<deep::View> g_vista;
+
+using deep::BigFloat;
+
+// Bits that hold a command's sums and products of the view's edges exactly: the edges' own,
+// and room for the grid's factors (up to 64) and its cells (up to 61).
+long bits_de_calculo(const deep::View& v) {
+  return std::max({v.x1.bits(), v.y1.bits(), v.x2.bits(), v.y2.bits()}) + 16;
+}
+
+deep::View de_dobles(double x1, double y1, double x2, double y2) {
+  deep::View v{BigFloat(64), BigFloat(64), BigFloat(64), BigFloat(64)};
+  mpfr_set_d(v.x1.get(), x1, MPFR_RNDN);
+  mpfr_set_d(v.y1.get(), y1, MPFR_RNDN);
+  mpfr_set_d(v.x2.get(), x2, MPFR_RNDN);
+  mpfr_set_d(v.y2.get(), y2, MPFR_RNDN);
+  return v;
+}
+
+void fijar(const deep::View& v) {
+  const long bits = deep::picture_bits(v, ancho(), alto());
+  g_vista = deep::View{v.x1.at(bits), v.y1.at(bits), v.x2.at(bits), v.y2.at(bits)};
+  gf_x1 = g_vista->x1.to_double();
+  gf_y1 = g_vista->y1.to_double();
+  gf_x2 = g_vista->x2.to_double();
+  gf_y2 = g_vista->y2.to_double();
+}
+
+// lo + n d and lo + (n + 4) d, as the grid's target rectangle takes them.
+void celda(const BigFloat& lo, const BigFloat& hi, int n, int divisor, long bits, BigFloat& a, BigFloat& b) {
+  BigFloat d(bits);
+  mpfr_sub(d.get(), hi.get(), lo.get(), MPFR_RNDN);
+  mpfr_div_si(d.get(), d.get(), divisor, MPFR_RNDN);
+  a = BigFloat(bits);
+  b = BigFloat(bits);
+  mpfr_mul_si(a.get(), d.get(), n, MPFR_RNDN);
+  mpfr_add(a.get(), a.get(), lo.get(), MPFR_RNDN);
+  mpfr_mul_si(b.get(), d.get(), 4, MPFR_RNDN);
+  mpfr_add(b.get(), b.get(), a.get(), MPFR_RNDN);
+}
+
+// lo - L (hi - lo) / 2 and hi + L (hi - lo) / 2.
+void ampliado(const BigFloat& lo, const BigFloat& hi, int nivel, long bits, BigFloat& a, BigFloat& b) {
+  BigFloat d(bits);
+  mpfr_sub(d.get(), hi.get(), lo.get(), MPFR_RNDN);
+  mpfr_div_2ui(d.get(), d.get(), 1, MPFR_RNDN);
+  mpfr_mul_si(d.get(), d.get(), nivel, MPFR_RNDN);
+  a = BigFloat(bits);
+  b = BigFloat(bits);
+  mpfr_sub(a.get(), lo.get(), d.get(), MPFR_RNDN);
+  mpfr_add(b.get(), hi.get(), d.get(), MPFR_RNDN);
+}
+
+}  // namespace
+
+const deep::View& vista() { return *g_vista; }
+int ancho() { return gn_max_x + 1; }
+int alto() { return gn_max_y + 1; }
+
+void encender(bool si) {
+  g_encendido = si;
+  g_vista.reset();
+}
+bool encendido() { return g_encendido; }
+bool activo() { return g_vista.has_value(); }
+void olvidar() { g_vista.reset(); }
+
+bool calcular_coords() {
+  if (!g_encendido) return false;
+  if (!g_vista) {
+    double x1, y1, x2, y2;
+    if (objetivo_en_dobles(x1, y1, x2, y2) && deep::doubles_resolve(x1, y1, x2, y2, ancho(), alto())) return false;
+  }
+  const deep::View base = g_vista ? *g_vista : de_dobles(gf_x1, gf_y1, gf_x2, gf_y2);
+  const long bits = bits_de_calculo(base);
+  const int divisor = 8 * gn_LevelZoom;
+  deep::View nueva;
+  celda(base.x1, base.x2, gn_Grilla_x - 1, divisor, bits, nueva.x1, nueva.x2);
+  celda(base.y1, base.y2, gn_Grilla_y - 1, divisor, bits, nueva.y1, nueva.y2);
+  // Past the finest step the renderer takes, the view is kept, as doubles keep theirs at
+  // their limit.
+  if (deep::renderable(nueva, ancho(), alto())) fijar(nueva);
+  return true;
+}
+
+bool ampliar_vista() {
+  if (!g_vista) return false;
+  const long bits = bits_de_calculo(*g_vista);
+  deep::View nueva;
+  ampliado(g_vista->x1, g_vista->x2, gn_LevelZoom, bits, nueva.x1, nueva.x2);
+  ampliado(g_vista->y1, g_vista->y2, gn_LevelZoom, bits, nueva.y1, nueva.y2);
+  const double x1 = nueva.x1.to_double(), y1 = nueva.y1.to_double();
+  const double x2 = nueva.x2.to_double(), y2 = nueva.y2.to_double();
+  // Out far enough, doubles draw the view again.
+  if (x1 < x2 && y1 < y2 && deep::doubles_resolve(x1, y1, x2, y2, ancho(), alto())) {
+    gf_x1 = x1, gf_y1 = y1, gf_x2 = x2, gf_y2 = y2;
+    g_vista.reset();
+    return true;
+  }
+  fijar(nueva);
+  return true;
+}
+
+}  // namespace profundo
