@@ -9,6 +9,7 @@
 
 #include "clave_vista.h"
 #include "contenido_slot.h"
+#include "deep_fractal_text.h"
 #include "files.h"
 #include "png_reader.h"
 #include "tool_run.h"
@@ -65,7 +66,7 @@ TEST(DeepViewInput, EachFileIsReadAsTheExplorerWouldOrInFullOrRefused) {
        fractal_file(edges("-1", "-0.5", "0", "0.25"), "a1=" + std::string(60, '0') + "1\r\np1=2\r\n"), false,
        Read::refused},
       {"an edge longer than the deep reader takes",
-       fractal_file(edges("-0.7" + std::string(kMaxDeepLine, '0'), kDeepY1, kDeepX2, kDeepY2)), true,
+       fractal_file(edges("-0.7" + std::string(deep_text::kMaxDeepLine, '0'), kDeepY1, kDeepX2, kDeepY2)), true,
        Read::refused},
       {"digits beyond a double on short lines", fractal_file(short_beyond), false, Read::refused},
       {"digits beyond a double on short lines with --deep", fractal_file(short_beyond), true, Read::deep},

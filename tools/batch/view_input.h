@@ -17,9 +17,6 @@ struct InputView {
   std::shared_ptr<const png_io::Palette> shown;  // a capture's 16 colours, as it was shown
 };
 
-// Lines the deep reader takes at most, in characters: a width far below what it can draw.
-constexpr size_t kMaxDeepLine = 1 << 16;
-
 // A capture is recognised by the PNG signature and read from its text chunk, with the palette
 // it was shown in; anything else is read as a fractal file. Read in high precision with `deep`, or when the explorer refuses the
 // file only because an edge's line is longer than it reads: every other line must pass the
