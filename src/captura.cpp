@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "clave_vista.h"
+#include "modo_profundo.h"
 #include "razon.h"
 #include "retrying_calls.h"
 #include "screen_files.h"
@@ -69,7 +70,7 @@ bool guardar_pantalla(std::string& nombre, std::string& error) {
   // writer's text.
   std::string detalle;
   int causa = 0;
-  if (screen_files::write_png(nombre, {{kClaveVista, texto_fractal(fractal_actual())}}, detalle,
+  if (screen_files::write_png(nombre, {{kClaveVista, profundo::texto_vista(fractal_actual())}}, detalle,
                               &causa))
     return true;
   error = causa != 0 ? nombre + ": " + razon(causa) : detalle;

@@ -5,7 +5,11 @@
 // there deep mode is never on.
 #pragma once
 
+#include <string>
+
 #include "column_pool.h"
+#include "contenido_slot.h"
+#include "texto_dos.h"
 
 namespace profundo {
 
@@ -28,5 +32,21 @@ bool ampliar_vista();
 // column pool's start; then each column's escapes through a pass's limit, as wait_column.
 void empezar(int primera, int ultima);
 column_pool::Escapes columna(int k, int hasta);
+
+// The view in force as a fractal file's text (`v` the values in force): the explorer's own,
+// or with every digit of the edges while the view is deep. A view doubles hold is written as
+// the default mode writes it, byte for byte.
+std::string texto_vista(const ValoresFractal& v);
+// Whether such a text reads back to the view it holds (a save's check).
+bool se_puede_leer(const std::string& texto);
+
+// A fractal file the explorer refuses, read again as the deep readers read it (deep mode
+// only): not_needed when none of its edges' lines is longer than the explorer reads (the
+// refusal stands), `rechazada` when such a file is no deep view, `demasiado_profunda` when it
+// is deeper than the renderer draws, `leida` with `v` the file's values (the edges rounded).
+enum class Lectura { no_profunda, rechazada, demasiado_profunda, leida };
+Lectura leer(TextoDos& archivo, ValoresFractal& v);
+// Once the values of a `leida` file are in force: its view too (in doubles when they draw it).
+void tomar_leida();
 
 }  // namespace profundo

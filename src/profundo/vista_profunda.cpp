@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "deep_fractal_text.h"
 #include "globales.h"
 #include "graficos.h"
 #include "modo_profundo.h"
@@ -14,6 +15,7 @@ namespace {
 
 bool g_encendido = false;
 std::optional<deep::View> g_vista;
+std::optional<deep::View> g_leida;  // the view of the file just read, until it is in force
 
 using deep::BigFloat;
 
@@ -114,6 +116,45 @@ bool ampliar_vista() {
   }
   fijar(nueva);
   return true;
+}
+
+std::string texto_vista(const ValoresFractal& v) {
+  return g_vista ? deep_text::text(v, *g_vista) : texto_fractal(v);
+}
+
+bool se_puede_leer(const std::string& texto) {
+  ValoresFractal leido;
+  if (!g_vista) return leer_fractal(texto, leido);
+  TextoDos archivo(texto);
+  deep::View v;
+  return deep_text::read(archivo, false, leido, v) == deep_text::Read::read;
+}
+
+Lectura leer(TextoDos& archivo, ValoresFractal& v) {
+  g_leida.reset();
+  if (!g_encendido) return Lectura::no_profunda;
+  deep::View d;
+  switch (deep_text::read(archivo, false, v, d)) {
+    case deep_text::Read::not_needed: return Lectura::no_profunda;
+    case deep_text::Read::refused: return Lectura::rechazada;
+    case deep_text::Read::read: break;
+  }
+  if (!deep::renderable(d, ancho(), alto())) return Lectura::demasiado_profunda;
+  g_leida = d;
+  return Lectura::leida;
+}
+
+void tomar_leida() {
+  if (!g_leida) return;
+  const deep::View d = *g_leida;
+  g_leida.reset();
+  const double x1 = d.x1.to_double(), y1 = d.y1.to_double(), x2 = d.x2.to_double(), y2 = d.y2.to_double();
+  if (x1 < x2 && y1 < y2 && deep::doubles_resolve(x1, y1, x2, y2, ancho(), alto())) {
+    gf_x1 = x1, gf_y1 = y1, gf_x2 = x2, gf_y2 = y2;
+    g_vista.reset();
+    return;
+  }
+  fijar(d);
 }
 
 }  // namespace profundo

@@ -11,5 +11,12 @@ bool calcular_coords() { return false; }
 bool ampliar_vista() { return false; }
 void empezar(int, int) {}
 column_pool::Escapes columna(int, int) { return {nullptr, 0}; }
+std::string texto_vista(const ValoresFractal& v) { return texto_fractal(v); }
+bool se_puede_leer(const std::string& texto) {
+  ValoresFractal leido;
+  return leer_fractal(texto, leido);
+}
+Lectura leer(TextoDos&, ValoresFractal&) { return Lectura::no_profunda; }
+void tomar_leida() {}
 
 }  // namespace profundo

@@ -15,9 +15,9 @@ int celdas(const std::string& s) {
   return static_cast<int>(std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
 }
 
-// The failed save, and why, under the slot's name: the box grows (leftwards once the screen
-// ends) to fit its longest line, so that closing it leaves no trace.
-void avisar_no_salvado(const std::string& aviso, const std::string& causa) {
+}  // namespace
+
+void avisar(const std::string& aviso, const std::string& causa) {
   std::string linea = causa;
   while (celdas(linea) > kCeldasMaximas) {
     while ((linea.back() & 0xC0) == 0x80) linea.pop_back();  // the character's tail
@@ -35,8 +35,6 @@ void avisar_no_salvado(const std::string& aviso, const std::string& causa) {
   hide_dialog(x1, 225);
 }
 
-}  // namespace
-
 void salvar_slot(const std::string& pregunta, const std::string& nombre,
                  const std::string& contenido, const std::string& aviso, bool se_puede_leer) {
   if (!show_dialog(220, 225, 420, 255, 12, 0)) return;
@@ -49,7 +47,7 @@ void salvar_slot(const std::string& pregunta, const std::string& nombre,
   if (tecla == 0) getch();
   hide_dialog(220, 225);
   if (fallo)
-    avisar_no_salvado(aviso, nombre + ": " + (se_puede_leer ? razon(causa) : "esta vista no se podría cargar"));
+    avisar(aviso, nombre + ": " + (se_puede_leer ? razon(causa) : "esta vista no se podría cargar"));
 }
 
 void rango_slot(char c, int& rango, int derecha, const char* formato_titulo, int x_desde) {

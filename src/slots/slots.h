@@ -21,6 +21,11 @@ void salvar_slot(const std::string& pregunta, const std::string& nombre,
                  const std::string& contenido, const std::string& aviso,
                  bool se_puede_leer = true);
 
+// A notice under a slot's name (`aviso`), with why (`causa`), closed by any key: the box
+// grows (leftwards once the screen ends) to fit its longest line, so that closing it leaves no
+// trace.
+void avisar(const std::string& aviso, const std::string& causa);
+
 // Sets `rango` to the digit `c` and shows the slots it addresses, in a box reaching `derecha`
 // whose title is `formato_titulo` with `c` and whose second line starts at `x_desde`.
 void rango_slot(char c, int& rango, int derecha, const char* formato_titulo, int x_desde);

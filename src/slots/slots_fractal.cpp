@@ -12,10 +12,12 @@ namespace {
 std::string nombre_fractal(char c) { return con_slot("fra/%c.fra", "fra/%d%c.fra", gn_RangoFractal, c); }
 
 // The name line selects the fractal even when the rest of the file is then refused.
-int aplicar_fractal(bool aceptado, const ValoresFractal& v) {
+// `en_vigor` puts a deep view in force after the doubles.
+int aplicar_fractal(bool aceptado, const ValoresFractal& v, void (*en_vigor)() = nullptr) {
   if (!SeleccionarFractal(v.nombre) || !aceptado) return 0;
   gf_x1 = v.x1, gf_y1 = v.y1, gf_x2 = v.x2, gf_y2 = v.y2;
   profundo::olvidar();
+  if (en_vigor) en_vigor();
   gn_pasos = v.limite;
   aplicar_paleta(v.paleta);
   DibujarFractalDirecto(gpf_fractal);
@@ -25,11 +27,35 @@ int aplicar_fractal(bool aceptado, const ValoresFractal& v) {
 }  // namespace
 
 void cargar_fractal(char c) {
-  const int fd = abrir_slot(nombre_fractal(c));
+  const std::string nombre = nombre_fractal(c);
+  const int fd = abrir_slot(nombre);
   if (fd < 0) return;
-  TextoDos archivo(fd);
   ValoresFractal v;
-  const bool aceptado = leer_fractal(archivo, v);
+  bool aceptado;
+  {
+    TextoDos archivo(fd);
+    aceptado = leer_fractal(archivo, v);
+  }
+  // Deep mode reads again, in high precision, a file whose edges' lines are too long.
+  const int otra = aceptado || !profundo::encendido() ? -1 : abrir_slot(nombre);
+  if (otra >= 0) {
+    TextoDos archivo(otra);
+    ValoresFractal profunda;
+    const char* causa = nullptr;
+    switch (profundo::leer(archivo, profunda)) {
+      case profundo::Lectura::no_profunda: break;
+      case profundo::Lectura::rechazada: causa = "no es una vista profunda válida"; break;
+      case profundo::Lectura::demasiado_profunda: causa = "la vista es demasiado profunda"; break;
+      case profundo::Lectura::leida:
+        if (aplicar_fractal(true, profunda, profundo::tomar_leida)) return;
+        break;
+    }
+    if (causa) {
+      avisar(con_slot(" ¡Fractal  %c no cargado!", " ¡Fractal %d%c no cargado!", gn_RangoFractal, c),
+             nombre + ": " + causa);
+      return;
+    }
+  }
   aplicar_fractal(aceptado, v);
 }
 
@@ -50,12 +76,11 @@ ValoresFractal fractal_actual() {
 
 void salvar_fractal(char c) {
   if (gn_Paleta != 5 && gn_Paleta != 6) CambiarColoresPaleta(5);
-  const std::string texto = texto_fractal(fractal_actual());
-  ValoresFractal leido;
+  const std::string texto = profundo::texto_vista(fractal_actual());
   salvar_slot(con_slot("  ¿Salvar fractal  %c?", "  ¿Salvar fractal %d%c?", gn_RangoFractal, c),
               nombre_fractal(c), texto,
               con_slot(" ¡Fractal  %c no salvado!", " ¡Fractal %d%c no salvado!", gn_RangoFractal, c),
-              leer_fractal(texto, leido));
+              profundo::se_puede_leer(texto));
 }
 
 void rango_fractal(char c) { rango_slot(c, gn_RangoFractal, 428, "Rango de fractal activo %c", 235); }
