@@ -6,12 +6,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "column_pool.h"
 #include "contenido_slot.h"
 #include "texto_dos.h"
 
 namespace profundo {
+
+// Deep mode's highest iteration limit: the limit box doubles it past 30720 up to this.
+constexpr int kLimiteProfundo = 1 << 24;
 
 // Turns deep mode on or off for the next start of the explorer (before start-up).
 void encender(bool si);
@@ -32,6 +36,11 @@ bool ampliar_vista();
 // column pool's start; then each column's escapes through a pass's limit, as wait_column.
 void empezar(int primera, int ultima);
 column_pool::Escapes columna(int k, int hasta);
+
+// The coordinates box's lines while the view is deep: its centre with the digits that tell
+// its edges apart (over more lines where they are many, as many as the screen holds), its width
+// and height; each line at most `ancho` characters.
+std::vector<std::string> lineas_coordenadas(int ancho);
 
 // The view in force as a fractal file's text (`v` the values in force): the explorer's own,
 // or with every digit of the edges while the view is deep. A view doubles hold is written as

@@ -118,6 +118,49 @@ bool ampliar_vista() {
   return true;
 }
 
+std::vector<std::string> lineas_coordenadas(int ancho) {
+  const deep::View& v = *g_vista;
+  const long bits = bits_de_calculo(v);
+  BigFloat cx(bits), cy(bits), w(bits), h(bits);
+  mpfr_add(cx.get(), v.x1.get(), v.x2.get(), MPFR_RNDN);
+  mpfr_div_2ui(cx.get(), cx.get(), 1, MPFR_RNDN);
+  mpfr_add(cy.get(), v.y1.get(), v.y2.get(), MPFR_RNDN);
+  mpfr_div_2ui(cy.get(), cy.get(), 1, MPFR_RNDN);
+  mpfr_sub(w.get(), v.x2.get(), v.x1.get(), MPFR_RNDN);
+  mpfr_sub(h.get(), v.y2.get(), v.y1.get(), MPFR_RNDN);
+  // Digits down to a hundredth of the smaller side tell the edges apart.
+  auto digitos = [&](const BigFloat& c) {
+    const long arriba = mpfr_zero_p(c.get()) ? 0 : mpfr_get_exp(c.get());
+    const long abajo = std::min(mpfr_get_exp(w.get()), mpfr_get_exp(h.get()));
+    return static_cast<int>(std::max(1L, (arriba - abajo) * 30103 / 100000 + 3));
+  };
+  auto texto = [](const char* formato, int d, const BigFloat& x) {
+    const int n = mpfr_snprintf(nullptr, 0, formato, d, x.get());
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    mpfr_snprintf(s.data(), s.size(), formato, d, x.get());
+    s.resize(static_cast<size_t>(n));
+    return s;
+  };
+  std::vector<std::string> lineas;
+  const size_t sangria = 5;
+  // The screen holds this many lines of ten pixels, the box's frame and the last two aside.
+  const size_t lineas_por_centro = (static_cast<size_t>(alto()) - 16) / 10 / 2 - 1;
+  for (const auto& [nombre, c] : {std::make_pair("CX: ", &cx), std::make_pair("CY: ", &cy)}) {
+    std::string numero = texto("%+.*Re", digitos(*c) - 1, *c);
+    const size_t caben = static_cast<size_t>(ancho) - sangria;
+    std::string prefijo = nombre + std::string(sangria - 4, ' ');
+    for (size_t n = 0; !numero.empty(); ++n) {
+      if (n + 1 == lineas_por_centro && numero.size() > caben) numero = numero.substr(0, caben - 3) + "...";
+      lineas.push_back(prefijo + numero.substr(0, caben));
+      numero.erase(0, std::min(caben, numero.size()));
+      prefijo = std::string(sangria, ' ');
+    }
+  }
+  lineas.push_back("Ancho: " + texto("%.*Re", 3, w));
+  lineas.push_back("Alto:  " + texto("%.*Re", 3, h));
+  return lineas;
+}
+
 std::string texto_vista(const ValoresFractal& v) {
   return g_vista ? deep_text::text(v, *g_vista) : texto_fractal(v);
 }

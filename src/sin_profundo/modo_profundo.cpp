@@ -11,6 +11,7 @@ bool calcular_coords() { return false; }
 bool ampliar_vista() { return false; }
 void empezar(int, int) {}
 column_pool::Escapes columna(int, int) { return {nullptr, 0}; }
+std::vector<std::string> lineas_coordenadas(int) { return {}; }
 std::string texto_vista(const ValoresFractal& v) { return texto_fractal(v); }
 bool se_puede_leer(const std::string& texto) {
   ValoresFractal leido;
