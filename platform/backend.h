@@ -13,6 +13,7 @@
 // | delay_ms            | waits (a virtual clock advances in the headless backend)          |
 // | seconds_now         | the time of day in seconds                                        |
 // | set_capture_handler | what the capture key calls; the backend shows its answer          |
+// | show_message        | a few words for a moment where the capture's answer shows         |
 //
 // Any of them may throw ProgramEnd when the run must end.
 #pragma once
@@ -47,5 +48,9 @@ using CaptureHandler = std::string (*)();
 // window in its title for a few seconds, the page beside the picture, the headless backend in
 // headless::last_title().
 void set_capture_handler(CaptureHandler handler);
+
+// A message beside the picture, never on it: the window's title for a few seconds, the page's
+// status line, headless::last_title() in a headless run.
+void show_message(const std::string& text);
 
 }  // namespace backend

@@ -45,8 +45,8 @@ void fail_next_open(const std::string& error_text);
 void on_used_up(void (*callback)());
 
 bool script_used_up();  // the run ended because the program waited with no key left
-// What the capture handler answered to the last capture key of the run, which the window
-// would show in its title; empty when none came (or no handler is set).
+// What the window would show in its title last: the capture handler's answer to the last
+// capture key of the run, or the last backend::show_message; empty when neither came.
 const std::string& last_title();
 long virtual_ms();
 long polls_total();

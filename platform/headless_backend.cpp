@@ -267,4 +267,6 @@ long seconds_now() { return headless::g_start_seconds + headless::g_clock_ms / 1
 
 void set_capture_handler(CaptureHandler handler) { headless::g_capture = handler; }
 
+void show_message(const std::string& text) { headless::g_title = text; }
+
 }  // namespace backend

@@ -448,4 +448,6 @@ long seconds_now() { return static_cast<long>(std::time(nullptr)); }
 
 void set_capture_handler(CaptureHandler handler) { g_capture = handler; }
 
+void show_message(const std::string& text) { show_title(text); }
+
 }  // namespace backend

@@ -214,6 +214,10 @@ long seconds_now() {
 
 void set_capture_handler(CaptureHandler handler) { g_capture = handler; }
 
+void show_message(const std::string& text) {
+  ON_PAGE({ Module.cardioluxSay(UTF8ToString($0)); }, text.c_str());
+}
+
 }  // namespace backend
 
 namespace web_page {

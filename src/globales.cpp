@@ -44,5 +44,5 @@ void cargar_valores_iniciales() {
   gn_RangoPaleta = gn_RangoFractal = 0;
   gpf_fractal = nullptr;
   std::memset(gs_fractal, 0, sizeof gs_fractal);
-  profundo::olvidar();
+  profundo::reiniciar();
 }

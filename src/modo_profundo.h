@@ -20,6 +20,10 @@ constexpr int kLimiteProfundo = 1 << 24;
 // Turns deep mode on or off for the next start of the explorer (before start-up).
 void encender(bool si);
 bool encendido();
+// A new run: the view in doubles, nothing said yet.
+void reiniciar();
+// A zoom kept at the doubles' limit (default mode): the title says so, the first time a run.
+void limite_de_los_dobles();
 // Whether the view is held in high precision now.
 bool activo();
 // The view is in doubles again (the default view, a slot the explorer reads).

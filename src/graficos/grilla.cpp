@@ -111,7 +111,10 @@ bool objetivo_en_dobles(double& x1, double& y1, double& x2, double& y2) {
 void CalcularCoords() {
   if (profundo::calcular_coords()) return;
   double x1, y1, x2, y2;
-  if (!objetivo_en_dobles(x1, y1, x2, y2)) return;
+  if (!objetivo_en_dobles(x1, y1, x2, y2)) {
+    profundo::limite_de_los_dobles();
+    return;
+  }
   gf_x1 = x1;
   gf_y1 = y1;
   gf_x2 = x2;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
+#include "backend.h"
 #include "deep_fractal_text.h"
 #include "globales.h"
 #include "graficos.h"
@@ -16,6 +18,7 @@ namespace {
 bool g_encendido = false;
 std::optional<deep::View> g_vista;
 std::optional<deep::View> g_leida;  // the view of the file just read, until it is in force
+bool g_limite_dicho = false;
 
 using deep::BigFloat;
 
@@ -41,6 +44,15 @@ void fijar(const deep::View& v) {
   gf_y1 = g_vista->y1.to_double();
   gf_x2 = g_vista->x2.to_double();
   gf_y2 = g_vista->y2.to_double();
+}
+
+// The depth a zoom reached, in the title for a moment.
+void decir_ancho() {
+  BigFloat w(53);
+  mpfr_sub(w.get(), g_vista->x2.get(), g_vista->x1.get(), MPFR_RNDN);
+  char texto[48];
+  mpfr_snprintf(texto, sizeof texto, "ancho %.3Re", w.get());
+  backend::show_message(texto);
 }
 
 // lo + n d and lo + (n + 4) d, as the grid's target rectangle takes them.
@@ -81,6 +93,15 @@ void encender(bool si) {
 bool encendido() { return g_encendido; }
 bool activo() { return g_vista.has_value(); }
 void olvidar() { g_vista.reset(); }
+void reiniciar() {
+  g_vista.reset();
+  g_limite_dicho = false;
+}
+
+void limite_de_los_dobles() {
+  if (std::exchange(g_limite_dicho, true)) return;
+  backend::show_message("límite de los dobles: cardiolux --deep sigue más allá");
+}
 
 bool calcular_coords() {
   if (!g_encendido) return false;
@@ -97,6 +118,7 @@ bool calcular_coords() {
   // Past the finest step the renderer takes, the view is kept, as doubles keep theirs at
   // their limit.
   if (deep::renderable(nueva, ancho(), alto())) fijar(nueva);
+  decir_ancho();
   return true;
 }
 
@@ -115,6 +137,7 @@ bool ampliar_vista() {
     return true;
   }
   fijar(nueva);
+  decir_ancho();
   return true;
 }
 

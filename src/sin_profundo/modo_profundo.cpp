@@ -1,11 +1,23 @@
 // The page's build: deep mode is never on, every command is the default one.
 #include "modo_profundo.h"
 
+#include <utility>
+
+#include "backend.h"
+
 namespace profundo {
+namespace {
+bool g_dicho = false;
+}  // namespace
 
 void encender(bool) {}
 bool encendido() { return false; }
 bool activo() { return false; }
+void reiniciar() { g_dicho = false; }
+void limite_de_los_dobles() {
+  if (std::exchange(g_dicho, true)) return;
+  backend::show_message("límite de precisión de los dobles");
+}
 void olvidar() {}
 bool calcular_coords() { return false; }
 bool ampliar_vista() { return false; }
