@@ -41,6 +41,10 @@ bool ampliar_vista();
 void empezar(int primera, int ultima);
 column_pool::Escapes columna(int k, int hasta);
 
+// The deep view's edges x1, y1, x2, y2 in decimal, as a deep file holds them (activo() only;
+// not in the page's build).
+std::vector<std::string> bordes();
+
 // The coordinates box's lines while the view is deep: its centre with the digits that tell
 // its edges apart (over more lines where they are many, as many as the screen holds), its width
 // and height; each line at most `ancho` characters.

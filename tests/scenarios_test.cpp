@@ -3,7 +3,8 @@
 // leave what NAME.json (a hash of the palette entries, the palette, the globals, how the run
 // ended, the slot files written) and NAME.png (the screen at half size) hold. With
 // CARDIOLUX_UPDATE_SCENARIOS=1 the run on the table's first kernel, the plain iteration,
-// rewrites both files instead (tests/scenarios/update.sh) and the others check them.
+// rewrites both files instead (tests/scenarios/update.sh) and the others check them. A
+// scenario whose name starts with deep_ runs in deep mode (cardiolux --deep).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "headless.h"
 #include "kernels.h"
 #include "model.h"
+#include "modo_profundo.h"
 #include "png_reader.h"
 #include "pc_random.h"
 #include "png_writer.h"
@@ -241,7 +243,10 @@ using ScenarioOnKernel = std::tuple<std::string, std::string>;  // the scenario,
 
 class Scenario : public testing::TestWithParam<ScenarioOnKernel> {
  protected:
-  void TearDown() override { mandel_set_kernel(nullptr); }
+  void TearDown() override {
+    mandel_set_kernel(nullptr);
+    profundo::encender(false);
+  }
 };
 
 TEST_P(Scenario, Run) {
@@ -268,6 +273,7 @@ TEST_P(Scenario, Run) {
     files::InTempDir dir;  // slot files stay with the scenario
     pc_random::srand(1);         // as in a fresh process, for a path that draws before it seeds
     mandel_set_kernel(kernel);
+    profundo::encender(name.rfind("deep_", 0) == 0);  // as cardiolux --deep
     const explorer::Run run = explorer::run(script.keys);
     got = observe(script.keys, run, dir.path());
     got_full = screen_rgb();

@@ -141,6 +141,11 @@ bool ampliar_vista() {
   return true;
 }
 
+std::vector<std::string> bordes() {
+  return {deep::decimal_text(g_vista->x1), deep::decimal_text(g_vista->y1), deep::decimal_text(g_vista->x2),
+          deep::decimal_text(g_vista->y2)};
+}
+
 std::vector<std::string> lineas_coordenadas(int ancho) {
   const deep::View& v = *g_vista;
   const long bits = bits_de_calculo(v);

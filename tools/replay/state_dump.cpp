@@ -8,6 +8,7 @@
 #include "globales.h"
 #include "mandel.h"
 #include "model.h"
+#include "modo_profundo.h"
 #include "safe_file.h"
 
 namespace dump {
@@ -55,6 +56,8 @@ nlohmann::json state_json() {
   json palette = json::array();
   for (const auto& c : model::state().palette) palette.push_back({c.r, c.g, c.b});
   j["palette"] = palette;
+  // Deep mode's view past doubles, every digit (the key is absent otherwise).
+  if (profundo::activo()) j["deep_view"] = profundo::bordes();
   return j;
 }
 
