@@ -194,9 +194,11 @@ class Pool {
  public:
   ~Pool() { stop_threads(); }
 
-  void start(const column_pool::Grid& grid, int first, int last, int order, column_pool::Sink sink) {
+  void start(const column_pool::Grid& grid, int first, int last, int order, column_pool::Sink sink,
+             column_pool::Source source = {}) {
     resize_threads(mandel_threads() - 1);
     streamed_ = false;
+    source_ = source;
     grid_ = grid;
     last_ = last;
     order_ = order;
@@ -372,10 +374,15 @@ class Pool {
   bool run_stage(int stage, int k, column_pool::KeepAlive keep_alive) {
     MandelColumn& col = data_.cols[k];
     MandelEscape* out = data_.escapes.get() + static_cast<size_t>(data_.stride) * k;
-    if (stage == 0) start_column(col, k);
+    const int from = stage == 0 ? 0 : stage_end_[stage - 1];
     const int published = data_.progress[k].found;
-    const int found =
-        iterate(col, stage == 0 ? 0 : stage_end_[stage - 1], stage_end_[stage], out, published, keep_alive);
+    int found;
+    if (source_.compute) {
+      found = published + source_.compute(source_.context, k, from, stage_end_[stage], out + published);
+    } else {
+      if (stage == 0) start_column(col, k);
+      found = iterate(col, from, stage_end_[stage], out, published, keep_alive);
+    }
     if (found < 0) return false;
     order_escapes(out + published, out + found, order_);
     data_.progress[k].found = found;
@@ -463,6 +470,7 @@ class Pool {
   MandelKernel kernel_ = mandel_kernel_scalar;
   bool streamed_ = false;  // the columns go to the sink alone, computed in scratch
   column_pool::Task each_{};  // a job of tasks of its own
+  column_pool::Source source_{};  // a kept job's columns computed elsewhere
   int streamed_columns_ = 1;  // per task then
   int runs_ = 0;              // of streamed_columns_ columns, the last maybe fewer
   int spread_ = 1, runs_per_turn_ = 0;  // task t takes run (t % spread_) * runs_per_turn_ + t / spread_
@@ -491,6 +499,9 @@ namespace column_pool {
 
 void start(const Grid& grid, int first, int last, int order, Sink sink) {
   pool().start(grid, first, last, order, sink);
+}
+void start_from(Source source, int columns, int rows, int first, int last, int order) {
+  pool().start({columns, rows, 0, 0, 0, 0}, first, last, order, {}, source);
 }
 Escapes wait_column(int k, int through, KeepAlive keep_alive) {
   return pool().wait_column(k, through, keep_alive);

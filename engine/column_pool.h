@@ -45,6 +45,17 @@ struct Sink {
 // Starts a job (the previous one must be finished); 1 <= first <= last.
 void start(const Grid& grid, int first, int last, int order = 0, Sink sink = {});
 
+// The same job (for wait_column) whose columns another renderer computes (deep views): for
+// column k, stage by stage, compute(context, k, from, to, out) goes on from step `from`
+// through `to` and writes into `out` the rows that escaped after `from` steps or more and
+// fewer than `to` (so none at the last stage's end, which counts as not escaped), returning
+// how many. The pool orders them as its own.
+struct Source {
+  int (*compute)(void* context, int column, int from, int to, MandelEscape* out) = nullptr;
+  void* context = nullptr;
+};
+void start_from(Source source, int columns, int rows, int first, int last, int order);
+
 // Called once per wait_column and every few milliseconds while the painting thread waits or
 // computes, so that a window stays responsive; it may throw, and finish() still leaves the
 // workers clean.

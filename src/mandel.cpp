@@ -87,7 +87,7 @@ int Mandelbrot(int inicializar, int metodo) {
   // Every point takes at least one step, so a limit below 1 paints like a limit of 1.
   const bool profundo = profundo::activo();
   if (profundo)
-    profundo::empezar(std::max(primera, 1), std::max(ultima, 1));
+    profundo::empezar(std::max(primera, 1), std::max(ultima, 1), metodo == 0 ? 64 : 0);
   else
     column_pool::start({columnas, gn_max_y + 1, gf_x1, gf_y2, paso_x, paso_y}, std::max(primera, 1),
                        std::max(ultima, 1), metodo == 0 ? 64 : 0);
@@ -104,8 +104,7 @@ int Mandelbrot(int inicializar, int metodo) {
   // q stays a wide int so that the step past the last pass cannot wrap round.
   for (int q = primera; q <= gn_pasos; q += 64) {
     for (int k = 0; k < columnas; ++k) {
-      const column_pool::Escapes e = profundo ? profundo::columna(k, std::max(q, 1))
-                                              : column_pool::wait_column(k, std::max(q, 1), keep_alive);
+      const column_pool::Escapes e = column_pool::wait_column(k, std::max(q, 1), keep_alive);
       if (metodo == 0) pintor.Nuevos(k, q, e, pintados[k]);
       else pintor.Columna(k, q, e, metodo == 1);
       if (TeclaDetiene()) return 0;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "column_pool.h"
 #include "contenido_slot.h"
 #include "texto_dos.h"
 
@@ -36,10 +35,12 @@ bool calcular_coords();
 // The zoom out around the centre by the grid level, when the view is deep: true then.
 bool ampliar_vista();
 
-// The drawing of a deep view: its passes from `primera` to `ultima` steps (64 apart), as the
-// column pool's start; then each column's escapes through a pass's limit, as wait_column.
-void empezar(int primera, int ultima);
-column_pool::Escapes columna(int k, int hasta);
+// The drawing of a deep view: its passes from `primera` to `ultima` steps, as the column
+// pool's start (its columns then come through wait_column).
+void empezar(int primera, int ultima, int orden);
+// A drawing of the same view at the same limit goes on from what the last one computed; this
+// drops that (a benchmark's next drawing starts from nothing).
+void descartar_calculos();
 
 // The deep view's edges x1, y1, x2, y2 in decimal, as a deep file holds them (activo() only;
 // not in the page's build).

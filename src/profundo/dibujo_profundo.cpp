@@ -1,12 +1,13 @@
-// Deep mode's drawing: the columns of a deep view, computed by perturbation as the painter of
-// the default mode asks for them (mandel.cpp), a few at once on the column pool's workers.
-// Each pixel goes on from where the pass before left it, through stages that double (64, 128,
-// 256, ... the last pass), so progressive costs about what direct costs; and a drawing of the
-// same view at the same limit goes on from what the last one computed, stopped or not.
+// Deep mode's drawing: the columns of a deep view, computed by perturbation on the column
+// pool's workers as its own are (ahead of the painter of mandel.cpp, in stages that double:
+// 1024, 2048, ... the last pass). Each pixel goes on from where the stage before left it, so
+// progressive costs about what direct costs; and a drawing of the same view at the same limit
+// goes on from what the last one computed, stopped or not.
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "column_pool.h"
 #include "deep_renderer.h"
 #include "globales.h"
 #include "graficos.h"
@@ -16,15 +17,10 @@
 namespace profundo {
 namespace {
 
-// Columns computed at once: the painter waits for them, the window with it.
-constexpr int kColumnasJuntas = 16;
-
 struct Columna {
-  std::vector<int> pasos;             // each row's steps, or kNotStarted / kGoingOn
-  std::vector<PerturbPixel> estado;   // where a row going on stands
-  std::vector<char> dado;             // rows whose steps are known
-  std::vector<MandelEscape> escapes;  // the rows that escaped, in order of steps
-  int hasta = 0;                      // computed through this step
+  std::vector<int> pasos;            // each row's steps, or kNotStarted / kGoingOn
+  std::vector<PerturbPixel> estado;  // where a row going on stands
+  int hasta = 0;                     // computed through this step
 };
 
 struct Dibujo {
@@ -32,7 +28,6 @@ struct Dibujo {
   deep::View vista;
   int limite = 0, ancho = 0, alto = 0;
   std::vector<Columna> columnas;
-  std::vector<int> etapas;  // the steps the columns are computed through, in turn
 };
 
 Dibujo g;
@@ -42,38 +37,25 @@ bool misma_vista(const deep::View& a, const deep::View& b) {
          mpfr_equal_p(a.x2.get(), b.x2.get()) && mpfr_equal_p(a.y2.get(), b.y2.get());
 }
 
-// Columns first .. first + count - 1 through `fin` steps, then their new escapes in order.
-void calcular(int first, int count, int fin) {
-  struct Trabajo {
-    int first, fin;
-  } trabajo{first, fin};
-  column_pool::run_each(count, {[](void* contexto, int i) {
-                                  const Trabajo& t = *static_cast<const Trabajo*>(contexto);
-                                  Columna& c = g.columnas[static_cast<size_t>(t.first + i)];
-                                  if (c.hasta >= t.fin) return;
-                                  long iteraciones = 0;
-                                  g.renderer->column_pass(t.first + i, t.fin, c.estado.data(), c.pasos.data(),
-                                                          iteraciones);
-                                  const size_t antes = c.escapes.size();
-                                  for (int p = 0; p < g.alto; ++p) {
-                                    if (c.dado[p] || c.pasos[p] < 0) continue;
-                                    c.dado[p] = 1;
-                                    if (c.pasos[p] < g.limite) c.escapes.push_back({c.pasos[p], p});
-                                  }
-                                  auto por_pasos = [](const MandelEscape& a, const MandelEscape& b) {
-                                    return a.steps < b.steps;
-                                  };
-                                  std::sort(c.escapes.begin() + antes, c.escapes.end(), por_pasos);
-                                  std::inplace_merge(c.escapes.begin(), c.escapes.begin() + antes, c.escapes.end(),
-                                                     por_pasos);
-                                  c.hasta = t.fin;
-                                },
-                                &trabajo});
+// A stage of column k, on a worker of the column pool.
+int calcular(void*, int k, int desde, int hasta, MandelEscape* out) {
+  Columna& c = g.columnas[static_cast<size_t>(k)];
+  if (c.hasta < hasta) {
+    long iteraciones = 0;
+    g.renderer->column_pass(k, hasta, c.estado.data(), c.pasos.data(), iteraciones);
+    c.hasta = hasta;
+  }
+  int n = 0;
+  for (int p = 0; p < g.alto; ++p) {
+    const int s = c.pasos[static_cast<size_t>(p)];
+    if (s >= desde && s < hasta && s < g.limite) out[n++] = {s, p};
+  }
+  return n;
 }
 
 }  // namespace
 
-void empezar(int primera, int ultima) {
+void empezar(int primera, int ultima, int orden) {
   const int limite = std::max(gn_pasos, 1);
   if (!g.renderer || g.limite != limite || g.ancho != ancho() || g.alto != alto() || !misma_vista(g.vista, vista())) {
     g.renderer = std::make_unique<deep::Renderer>(vista(), ancho(), alto(), limite);
@@ -84,23 +66,14 @@ void empezar(int primera, int ultima) {
     const size_t filas = static_cast<size_t>(g.alto);
     g.columnas.assign(static_cast<size_t>(g.ancho),
                       Columna{std::vector<int>(filas, deep::Renderer::kNotStarted),
-                              std::vector<PerturbPixel>(filas, PerturbPixel{0, 0}), std::vector<char>(filas, 0), {}, 0});
+                              std::vector<PerturbPixel>(filas, PerturbPixel{0, 0}), 0});
   }
-  g.etapas.clear();
-  for (int fin = primera;; fin = fin > ultima / 2 ? ultima : 2 * fin) {
-    g.etapas.push_back(fin);
-    if (fin >= ultima) break;
-  }
+  // A stage costs its pixels' stops and starts more than its steps, which the approximation
+  // skips: the first ends at 1024, not 64 (the painter's passes below it wait for it).
+  column_pool::start_from({calcular, nullptr}, g.ancho, g.alto, std::max(primera, std::min(ultima, 1024)), ultima,
+                          orden);
 }
 
-column_pool::Escapes columna(int k, int hasta) {
-  Columna& c = g.columnas[static_cast<size_t>(k)];
-  if (c.hasta < hasta) {
-    const int fin = *std::lower_bound(g.etapas.begin(), g.etapas.end(), hasta);
-    calcular(k, std::min(kColumnasJuntas, g.ancho - k), fin);
-    keep_alive();
-  }
-  return {c.escapes.data(), static_cast<int>(c.escapes.size())};
-}
+void descartar_calculos() { g.renderer.reset(); }
 
 }  // namespace profundo

@@ -21,8 +21,8 @@ void limite_de_los_dobles() {
 void olvidar() {}
 bool calcular_coords() { return false; }
 bool ampliar_vista() { return false; }
-void empezar(int, int) {}
-column_pool::Escapes columna(int, int) { return {nullptr, 0}; }
+void empezar(int, int, int) {}
+void descartar_calculos() {}
 std::vector<std::string> lineas_coordenadas(int) { return {}; }
 std::string texto_vista(const ValoresFractal& v) { return texto_fractal(v); }
 bool se_puede_leer(const std::string& texto) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "abrir_slot.h"
 #include "band_renderer.h"
 #include "column_pool.h"
 #if defined(CARDIOLUX_DEEP_VIEWS)
@@ -17,6 +18,7 @@
 #include "headless.h"
 #include "mandel.h"
 #if defined(CARDIOLUX_DEEP_VIEWS)
+#include "modo_profundo.h"
 #include "view_input.h"
 #endif
 
@@ -44,7 +46,13 @@ const char* const kUsage =
     "  skipped_iterations=... ratio=... threads=... kernel=...\n"
     "where needed_iterations is what the plain iteration needs, computed_iterations what was\n"
     "iterated (a bilinear skip counting as one) and skipped_iterations the rest, skipped by\n"
-    "the approximation's blocks and by pixels back where they were; --exact iterates every step.\n";
+    "the approximation's blocks and by pixels back where they were; --exact iterates every step.\n"
+    "\n"
+    "       cardiolux-bench --deep FILE --mode progressive|direct [--limit N] [--style 0|1]\n"
+    "                       [--threads T] [--repeat R]\n"
+    "\n"
+    "Draws the deep view of FILE as the explorer in deep mode does, at 640x480, each time from\n"
+    "nothing, and prints as its last line median_ms=... min_ms=... threads=... kernel=...\n";
 
 struct Options {
   double view[4] = {};
@@ -102,7 +110,8 @@ bool parse(int argc, char** argv, Options& o) {
     else ok = false;
     if (!ok) return false;
   }
-  if (!o.deep_file.empty()) return !o.have_view && o.metodo < 0 && !o.scalar && o.limit != 0 && o.limit >= -1;
+  if (!o.deep_file.empty())
+    return !o.have_view && !o.scalar && o.limit != 0 && o.limit >= -1 && (o.metodo < 0 || (o.width == 0 && !o.exact));
   return o.have_view && o.limit >= 0 && o.metodo >= 0 && !o.exact;
 }
 
@@ -154,6 +163,48 @@ int bench_deep(const Options& o) {
       needed ? static_cast<double>(computed) / needed : 0.0, mandel_threads(), mandel_kernel_in_use().name);
   return 0;
 }
+
+// The explorer's own drawing of a deep view, in deep mode, each time from nothing.
+int bench_explorer_deep(const Options& o) {
+  profundo::encender(true);
+  headless::start({});
+  cargar_valores_iniciales();
+  if (InicializarGraficos() != 1) return 1;
+  SeleccionarFractal("MANDELBROT");
+  gn_Estilo = o.style;
+  mandel_set_threads(o.threads);
+  const int fd = abrir_slot(o.deep_file);
+  ValoresFractal v;
+  profundo::Lectura read = profundo::Lectura::rechazada;
+  if (fd >= 0) {
+    TextoDos file(fd);
+    read = profundo::leer(file, v);
+  }
+  if (read != profundo::Lectura::leida) {
+    std::fprintf(stderr, "cardiolux-bench: %s: not a deep view the explorer draws\n", o.deep_file.c_str());
+    return 1;
+  }
+  gf_x1 = v.x1, gf_y1 = v.y1, gf_x2 = v.x2, gf_y2 = v.y2;
+  profundo::tomar_leida();
+  gn_pasos = o.limit > 0 ? o.limit : v.limite;
+  std::vector<double> ms;
+  for (int r = 0; r < o.repeat; ++r) {
+    profundo::descartar_calculos();
+    const auto started = std::chrono::steady_clock::now();
+    if (Mandelbrot(0, o.metodo) != 1) {
+      std::fputs("cardiolux-bench: the drawing was stopped\n", stderr);
+      return 1;
+    }
+    const auto ended = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
+  }
+  std::printf("view=%s limit=%d mode=explorer-%s runs_ms=", o.deep_file.c_str(), gn_pasos,
+              o.metodo == 0 ? "progressive" : "direct");
+  for (size_t i = 0; i < ms.size(); ++i) std::printf(i ? ",%.3f" : "%.3f", ms[i]);
+  std::printf("\nmedian_ms=%.3f min_ms=%.3f threads=%d kernel=%s\n", median_of(ms),
+              *std::min_element(ms.begin(), ms.end()), mandel_threads(), mandel_kernel_in_use().name);
+  return 0;
+}
 #endif
 
 void set_view(const Options& o, int limit) {
@@ -173,7 +224,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 #if defined(CARDIOLUX_DEEP_VIEWS)
-  if (!o.deep_file.empty()) return bench_deep(o);
+  if (!o.deep_file.empty()) return o.metodo < 0 ? bench_deep(o) : bench_explorer_deep(o);
 #endif
   headless::start({});
   cargar_valores_iniciales();
