@@ -46,42 +46,65 @@ Bilinear merged(const Bilinear& x, const Bilinear& y, const FloatExp& dc_max) {
 
 }  // namespace
 
-BilinearTable::BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max) {
+BilinearTable::BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max, bool exact_kept) {
+  const int last = std::max(orbit.last(), 0);
+  // Level j holds blocks of 2^j steps from m = 1 + k 2^j; each level half the one below.
+  std::vector<size_t> sizes;
+  for (size_t n = last > 1 ? static_cast<size_t>(last - 1) : 0; n > 0; n /= 2) sizes.push_back(n);
+  levels_count_ = static_cast<int>(sizes.size());
+  // The blocks from each step, where the doubles keep them: ever longer, from first[m] on.
+  size_t total = 0;
+  for (int m = 0; m <= last; ++m) {
+    size_t count = 0;
+    const unsigned from = static_cast<unsigned>(m - 1);
+    while (m >= 1 && count < sizes.size() && (from & ((1u << count) - 1)) == 0 && (from >> count) < sizes[count])
+      ++count;
+    first_.push_back(static_cast<double>(total));
+    count_.push_back(static_cast<double>(count));
+    total += count;
+  }
+  ax_.assign(std::max<size_t>(total, 1), 0.0);
+  ay_ = bx_ = by_ = ax_;
+  // Vectors of radii load past the last one.
+  radius_squared_.assign(total + 8, 0.0);
+  auto put = [&](size_t j, size_t k, const Bilinear& b) {
+    const size_t i = static_cast<size_t>(first_[1 + (k << j)]) + j;
+    ax_[i] = b.ax.to_double(), ay_[i] = b.ay.to_double(), bx_[i] = b.bx.to_double(), by_[i] = b.by.to_double();
+    radius_squared_[i] = b.radius_squared;
+  };
+  // Level by level, each merged from the one below, which then goes unless the exact table is
+  // kept; the single steps are made from the orbit as they are needed, not kept.
   std::vector<Bilinear> level;
-  for (int m = 1; m < orbit.last(); ++m) level.push_back(single_step(orbit, m));
-  while (!level.empty()) {
-    levels_.push_back(level);
+  if (!sizes.empty()) {
+    std::vector<Bilinear> singles;
+    for (size_t k = 0; k < sizes[0]; ++k) {
+      const Bilinear b = single_step(orbit, static_cast<int>(k) + 1);
+      put(0, k, b);
+      if (exact_kept) {
+        singles.push_back(b);
+      } else if (k % 2 == 1) {
+        level.push_back(merged(single_step(orbit, static_cast<int>(k)), b, dc_max));
+      }
+    }
+    if (exact_kept) {
+      for (size_t k = 0; k + 1 < singles.size(); k += 2) level.push_back(merged(singles[k], singles[k + 1], dc_max));
+      levels_.push_back(std::move(singles));
+    }
+  }
+  for (size_t j = 1; j < sizes.size(); ++j) {
+    for (size_t k = 0; k < level.size(); ++k) put(j, k, level[k]);
     std::vector<Bilinear> up;
     for (size_t k = 0; k + 1 < level.size(); k += 2) up.push_back(merged(level[k], level[k + 1], dc_max));
-    level.swap(up);
+    if (exact_kept) levels_.push_back(std::move(level));
+    level = std::move(up);
   }
-  set_doubles(orbit.last());
-}
-
-void BilinearTable::set_doubles(int last) {
-  // A block's radius is at most its first half's: from each step, longer blocks hold less.
   for (int m = 0; m <= last; ++m) {
-    const size_t first = ax_.size();
-    const unsigned from = static_cast<unsigned>(m - 1);
-    for (size_t j = 0; m >= 1 && j < levels_.size() && (j == 0 || (from & ((1u << j) - 1)) == 0); ++j) {
-      const size_t k = from >> j;
-      if (k >= levels_[j].size()) break;
-      const Bilinear& b = levels_[j][k];
-      ax_.push_back(b.ax.to_double()), ay_.push_back(b.ay.to_double());
-      bx_.push_back(b.bx.to_double()), by_.push_back(b.by.to_double());
-      radius_squared_.push_back(b.radius_squared);
-    }
-    first_.push_back(static_cast<double>(first));
-    count_.push_back(static_cast<double>(ax_.size() - first));
-    const size_t count = ax_.size() - first;
+    const size_t first = static_cast<size_t>(first_[m]), count = static_cast<size_t>(count_[m]);
     fit_.push_back(count ? radius_squared_[first] : 0.0);
     longest_block_.push_back(count ? static_cast<double>(first + count - 1) : 0.0);
     longest_steps_.push_back(count ? static_cast<double>(1u << (count - 1)) : 0.0);
-    longest_fit_.push_back(count ? radius_squared_.back() : 0.0);
+    longest_fit_.push_back(count ? radius_squared_[first + count - 1] : 0.0);
   }
-  // Lanes without a block gather index 0; vectors of radii load past the last one.
-  if (ax_.empty()) ax_ = ay_ = bx_ = by_ = {0.0};
-  radius_squared_.resize(radius_squared_.size() + 8, 0.0);
   doubles_ = {ax_.data(),    ay_.data(),    bx_.data(),  by_.data(),
               radius_squared_.data(), first_.data(), count_.data(), fit_.data(),
               longest_block_.data(), longest_steps_.data(), longest_fit_.data()};

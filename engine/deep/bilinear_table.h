@@ -23,21 +23,22 @@ struct Bilinear {
 class BilinearTable {
  public:
   // Blocks from reference step 1 on, none reaching past the orbit's last step; `dc_max` is the
-  // largest |dc| of the picture.
-  BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max);
+  // largest |dc| of the picture. The blocks in doubles always; with `exact_kept` (for deltas
+  // below a double's range) the exact ones too, which for an orbit of a million steps take
+  // more memory than all the rest.
+  BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max, bool exact_kept);
 
   // The longest block from reference step m, of at most `most` steps, whose radius holds a
-  // delta of squared size `size_squared`; null when there is none.
+  // delta of squared size `size_squared`; null when there is none (always without exact_kept).
   const Bilinear* longest(int m, const FloatExp& size_squared, int most) const;
 
   // The same in doubles for the kernels (PerturbReference), valid while the table lives.
   const PerturbBlocks& doubles() const { return doubles_; }
-  int longest_block() const { return levels_.empty() ? 1 : 1 << (levels_.size() - 1); }
+  int longest_block() const { return levels_count_ == 0 ? 1 : 1 << (levels_count_ - 1); }
 
  private:
-  void set_doubles(int last);
-
   std::vector<std::vector<Bilinear>> levels_;  // level j: blocks of 2^j steps from 1 + k 2^j
+  int levels_count_ = 0;
   // doubles(), part by part
   std::vector<double> ax_, ay_, bx_, by_, radius_squared_, first_, count_, fit_, longest_block_, longest_steps_,
       longest_fit_;

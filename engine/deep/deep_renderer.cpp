@@ -59,7 +59,7 @@ Renderer::Renderer(const View& v, int width, int height, int limit, std::shared_
   auto larger = [](const FloatExp& a, const FloatExp& b) { return smaller(a, b) ? b : a; };
   const FloatExp far_x = larger(column_dc_.front(), column_dc_.back());
   const FloatExp far_y = larger(row_dc_.front(), row_dc_.back());
-  table_ = std::make_unique<BilinearTable>(reference_->orbit, sqrt(far_x * far_x + far_y * far_y));
+  table_ = std::make_unique<BilinearTable>(reference_->orbit, sqrt(far_x * far_x + far_y * far_y), !double_deltas_);
 }
 
 template <class At>
