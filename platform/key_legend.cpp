@@ -21,7 +21,7 @@ const Line kLines[] = {
     {"R", "redibuja de una pasada", "redraw in one pass"},
     {"I", "vuelve a la vista inicial", "back to the first view"},
     {"C", "muestra las coordenadas", "show the view's corners"},
-    {"T Y", "límite de iteraciones: T sube, Y baja", "iteration limit: T raises, Y lowers"},
+    {"T Y", "límite: T sube, Y baja; con --deep dobla pasado 30720", "limit: T raises, Y lowers; --deep doubles past 30720"},
     {"P", "editor de paleta", "palette editor"},
     {"F1 F2 F3 F4", "esquemas de color fijos", "fixed colour schemes"},
     {"F5", "paleta generada nueva", "a new generated palette"},

@@ -43,8 +43,11 @@ metainfo=$prefix/share/metainfo/$id.metainfo.xml
 [[ -f $metainfo ]] || fail "no metainfo"
 gzip -t "$prefix/share/doc/cardiolux/changelog.gz" 2>/dev/null || fail "no changelog"
 grep -qx "Icon=$id" "$desktop" || fail "the desktop entry names another icon"
-exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-[[ $exec_line == "cardiolux --desktop" ]] || fail "the desktop entry runs '$exec_line'"
+exec_lines=$(sed -n 's/^Exec=//p' "$desktop" | tr '\n' ';')
+exec_line=${exec_lines%%;*}
+[[ $exec_lines == "cardiolux --desktop;cardiolux --desktop --deep;" ]] ||
+  fail "the desktop entry and its action run '$exec_lines'"
+grep -qx 'Name\[es\]=Zoom profundo' "$desktop" || fail "the desktop entry's deep action is not named in Spanish"
 for size in 16 32 48 64 128 256; do
   icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
   [[ $(identify -format '%wx%h' "$icon" 2>/dev/null) == "${size}x${size}" ]] ||
