@@ -101,10 +101,11 @@ TEST(DeepMode, EachZoomDividesTheWidthByTheGridsFactorPastDoubles) {
   profundo::encender(false);
 }
 
-// Its saved slot drawn again by the batch renderer, and its capture too: the same picture.
+// Below 1e-56 by keys alone: its saved slot drawn again by the batch renderer, and its capture
+// too, give the same picture.
 TEST(DeepMode, APictureIsTheRenderersOfTheSlotItSaves) {
   files::TempDir dir;
-  files::write(dir / "keys", zooms_toward_i(30) + " G 1 Enter PrintScreen");
+  files::write(dir / "keys", zooms_toward_i(47) + " G 1 Enter PrintScreen");
   const ToolRun explored =
       run_tool(dir, dir.path(), "cardiolux-replay", "--deep --keys-file keys --pgm screen.pgm --json state.json");
   ASSERT_EQ(explored.status, 0) << explored.err;
@@ -181,6 +182,7 @@ TEST(DeepMode, ADeepSlotItCannotDrawIsRefusedInABoxAndNothingIsLost) {
   } const cases[] = {
       {"edges out of order", "0.5" + std::string(60, '0'), "-0.5"},
       {"too deep", "0." + std::string(12100, '0') + "1", "0." + std::string(12100, '0') + "2"},
+      {"a line longer than 65536", "-0." + std::string(70000, '0') + "1", "0.5" + std::string(60, '0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -4,6 +4,8 @@
 // progressive costs about what direct costs; and a drawing of the same view at the same limit
 // goes on from what the last one computed, stopped or not.
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -58,7 +60,13 @@ int calcular(void*, int k, int desde, int hasta, MandelEscape* out) {
 void empezar(int primera, int ultima, int orden) {
   const int limite = std::max(gn_pasos, 1);
   if (!g.renderer || g.limite != limite || g.ancho != ancho() || g.alto != alto() || !misma_vista(g.vista, vista())) {
-    g.renderer = std::make_unique<deep::Renderer>(vista(), ancho(), alto(), limite);
+    // The reference orbit of a high limit takes long: the window goes on answering meanwhile
+    // (a key pressed stops the drawing at its first column).
+    auto hecho = std::async(std::launch::async, [v = vista(), w = ancho(), h = alto(), limite] {
+      return std::make_unique<deep::Renderer>(v, w, h, limite);
+    });
+    while (hecho.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) keep_alive();
+    g.renderer = hecho.get();
     g.vista = vista();
     g.limite = limite;
     g.ancho = ancho();
