@@ -36,6 +36,18 @@ bool read_lines(TextoDos& file, std::vector<std::string>& lines) {
   return !file.fallo();
 }
 
+// A limit line's value as a wide number, when it is more than the explorer reads (0 when it is
+// not; -1 when it is past kMaxLimit).
+long wide_limit(const std::string& line) {
+  const char* p = line.c_str() + 3;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '+') ++p;
+  long value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if ((value = value * 10 + (*p - '0')) > kMaxLimit) return -1;
+  return value > 32767 ? value : 0;
+}
+
 }  // namespace
 
 Read read(TextoDos& file, bool wanted, ValoresFractal& v, deep::View& view) {
@@ -43,17 +55,23 @@ Read read(TextoDos& file, bool wanted, ValoresFractal& v, deep::View& view) {
   if (!read_lines(file, lines)) return Read::refused;
   std::string edges[4], rest;
   bool long_edge = false;
+  long limit = 0;
   for (size_t n = 0; n < lines.size(); ++n) {
     const int e = n == 0 ? -1 : edge_of(lines[n]);
     if (e < 0) {
-      rest += lines[n] + "\n";
+      const bool limit_line = n > 0 && lines[n].size() >= 3 && lines[n][2] == '=' &&
+                              strncasecmp(lines[n].c_str(), "lm", 2) == 0;
+      const long wide = limit_line ? wide_limit(lines[n]) : 0;
+      if (wide < 0) return Read::refused;
+      if (wide > 0) limit = wide;
+      rest += (wide > 0 ? std::string("lm=1") : lines[n]) + "\n";
       continue;
     }
     edges[e] = numero_c89(lines[n].c_str() + 3);
     long_edge = long_edge || lines[n].size() > kExplorerLine;
     rest += std::string(kEdgeKeys[e]) + (e < 2 ? "=0\n" : "=1\n");
   }
-  if (!wanted && !long_edge) return Read::not_needed;
+  if (!wanted && !long_edge && limit == 0) return Read::not_needed;
   ValoresFractal read_values;
   if (!leer_fractal(rest, read_values)) return Read::refused;
   deep::View d;
@@ -69,6 +87,7 @@ Read read(TextoDos& file, bool wanted, ValoresFractal& v, deep::View& view) {
   if (!std::isfinite(size.to_double())) return Read::refused;
   mpfr_sub(size.get(), d.y2.get(), d.y1.get(), MPFR_RNDN);
   if (!std::isfinite(size.to_double())) return Read::refused;
+  if (limit > 0) read_values.limite = static_cast<int>(limit);
   read_values.x1 = d.x1.to_double();
   read_values.y1 = d.y1.to_double();
   read_values.x2 = d.x2.to_double();

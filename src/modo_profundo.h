@@ -13,8 +13,11 @@
 
 namespace profundo {
 
-// Deep mode's highest iteration limit: the limit box doubles it past 30720 up to this.
+// Deep mode's highest iteration limit: the limit box doubles it past 30720 up to this (what a
+// deep file holds at most).
 constexpr int kLimiteProfundo = 1 << 24;
+// The highest limit the explorer's own files hold: past it a view is saved as a deep file.
+constexpr int kLimiteDeLosArchivos = 32767;
 
 // Turns deep mode on or off for the next start of the explorer (before start-up).
 void encender(bool si);
@@ -52,8 +55,8 @@ std::vector<std::string> bordes();
 std::vector<std::string> lineas_coordenadas(int ancho);
 
 // The view in force as a fractal file's text (`v` the values in force): the explorer's own,
-// or with every digit of the edges while the view is deep. A view doubles hold is written as
-// the default mode writes it, byte for byte.
+// or with every digit of the edges while the view is deep or the limit is past what the
+// explorer's files hold. Otherwise the text is the default mode's, byte for byte.
 std::string texto_vista(const ValoresFractal& v);
 // Whether such a text reads back to the view it holds (a save's check).
 bool se_puede_leer(const std::string& texto);

@@ -173,6 +173,13 @@ TEST(DeepMode, TheLimitBoxDoublesPast30720AndHalvesBack) {
     SCOPED_TRACE(c.keys);
     EXPECT_EQ(run(c.keys, c.deep).state["gn_pasos"], c.limit);
   }
+  // Saved past what the explorer's files hold, the limit comes back whole (and the view in
+  // doubles as it was).
+  const Seen saved = run(up + " Esc G 1 Enter I F 1", true);
+  EXPECT_EQ(saved.state["gn_pasos"], 1 << 24);
+  EXPECT_EQ(saved.state["gf_x1"], -2.5);
+  EXPECT_EQ(saved.state.count("deep_view"), 0u);
+  EXPECT_NE(saved.files.find("lm=16777216"), std::string::npos);
 }
 
 TEST(DeepMode, ADeepSlotItCannotDrawIsRefusedInABoxAndNothingIsLost) {

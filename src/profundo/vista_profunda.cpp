@@ -15,6 +15,8 @@
 namespace profundo {
 namespace {
 
+static_assert(deep_text::kMaxLimit == kLimiteProfundo, "a deep file holds every limit of deep mode");
+
 bool g_encendido = false;
 std::optional<deep::View> g_vista;
 std::optional<deep::View> g_leida;  // the view of the file just read, until it is in force
@@ -28,8 +30,11 @@ long bits_de_calculo(const deep::View& v) {
   return std::max({v.x1.bits(), v.y1.bits(), v.x2.bits(), v.y2.bits()}) + 16;
 }
 
+// At the bits a 17-digit decimal is read at, so that the view's text holds the doubles' own
+// 17 digits.
 deep::View de_dobles(double x1, double y1, double x2, double y2) {
-  deep::View v{BigFloat(64), BigFloat(64), BigFloat(64), BigFloat(64)};
+  const long bits = deep::decimal_bits(17);
+  deep::View v{BigFloat(bits), BigFloat(bits), BigFloat(bits), BigFloat(bits)};
   mpfr_set_d(v.x1.get(), x1, MPFR_RNDN);
   mpfr_set_d(v.y1.get(), y1, MPFR_RNDN);
   mpfr_set_d(v.x2.get(), x2, MPFR_RNDN);
@@ -37,6 +42,8 @@ deep::View de_dobles(double x1, double y1, double x2, double y2) {
   return v;
 }
 
+// At the picture's bits, which hold a grid zoom's edges exactly; the text G writes of it reads
+// back to the same view within 2^-96 of a pixel.
 void fijar(const deep::View& v) {
   const long bits = deep::picture_bits(v, ancho(), alto());
   g_vista = deep::View{v.x1.at(bits), v.y1.at(bits), v.x2.at(bits), v.y2.at(bits)};
@@ -190,15 +197,21 @@ std::vector<std::string> lineas_coordenadas(int ancho) {
 }
 
 std::string texto_vista(const ValoresFractal& v) {
-  return g_vista ? deep_text::text(v, *g_vista) : texto_fractal(v);
+  if (g_vista) return deep_text::text(v, *g_vista);
+  if (v.limite > kLimiteDeLosArchivos) return deep_text::text(v, de_dobles(v.x1, v.y1, v.x2, v.y2));
+  return texto_fractal(v);
 }
 
 bool se_puede_leer(const std::string& texto) {
   ValoresFractal leido;
-  if (!g_vista) return leer_fractal(texto, leido);
   TextoDos archivo(texto);
   deep::View v;
-  return deep_text::read(archivo, false, leido, v) == deep_text::Read::read;
+  switch (deep_text::read(archivo, false, leido, v)) {
+    case deep_text::Read::not_needed: return leer_fractal(texto, leido);
+    case deep_text::Read::refused: return false;
+    case deep_text::Read::read: return leido.limite == gn_pasos;
+  }
+  return false;
 }
 
 Lectura leer(TextoDos& archivo, ValoresFractal& v) {
