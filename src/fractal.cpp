@@ -6,6 +6,7 @@
 #include "fractal_conocido.h"
 #include "graficos.h"
 #include "mandel.h"
+#include "modo_profundo.h"
 #include "pc_keyboard.h"
 #include "pointer.h"
 #include "program_end.h"
@@ -68,6 +69,9 @@ int AtenderTecla(int c) {
     case 'I': case 'i': DibujarFractal(gpf_fractal); break;
     case 'K': case 'k': Archivo(6); break;
     case 'L': case 'l': Archivo(1); break;
+    case 'M': case 'm':
+      if (profundo::encendido()) ZoomAlMinibrot(gpf_fractal);
+      break;
     case 'P': case 'p': VerPaleta(); break;
     case 'Q': case 'q': Redibujar(gpf_fractal); break;
     case 'R': case 'r': DibujarFractalDirecto(gpf_fractal); break;

@@ -37,6 +37,11 @@ void olvidar();
 bool calcular_coords();
 // The zoom out around the centre by the grid level, when the view is deep: true then.
 bool ampliar_vista();
+// Key M in deep mode: the view becomes one framing the minibrot of lowest period whose nucleus
+// lies in the grid's target rectangle (the whole view while the grid is hidden), at a limit
+// that shows its outline; false, with the view as it was and the title saying so, when there
+// is none.
+bool minibrot_en_el_rectangulo();
 
 // The drawing of a deep view: its passes from `primera` to `ultima` steps, as the column
 // pool's start (its columns then come through wait_column).

@@ -12,6 +12,7 @@
 
 #include "color_de_pasos.h"
 #include "explorer.h"
+#include "feature_finder.h"
 #include "files.h"
 #include "globales.h"
 #include "headless.h"
@@ -153,6 +154,44 @@ TEST(DeepMode, APictureAgreesWithAnMpfrBruteForce) {
       same += explorer::screen()[static_cast<size_t>(p) * model::kWidth + k] == entry;
     }
   EXPECT_GE(same, kW * kH - 1);
+  profundo::encender(false);
+}
+
+// Key M: from a view 8e-57 wide, the minibrot of lowest period in it, its nucleus at the new
+// view's centre; nothing in the default mode, and nothing where there is none.
+TEST(DeepMode, KeyMZoomsToTheMinibrotInTheView) {
+  files::InTempDir dir;
+  profundo::encender(true);
+  explorer::run(zooms_toward_i(47) + " M");
+  ASSERT_TRUE(profundo::activo());
+  const std::string title = headless::last_title();
+  int period = 0;
+  ASSERT_EQ(std::sscanf(title.c_str(), "minibrot de periodo %d", &period), 1) << title;
+  const deep::View& v = profundo::vista();
+  const long bits = v.x1.bits() + 64;
+  deep::Point centre{deep::BigFloat(bits), deep::BigFloat(bits)};
+  mpfr_add(centre.x.get(), v.x1.get(), v.x2.get(), MPFR_RNDN);
+  mpfr_div_2ui(centre.x.get(), centre.x.get(), 1, MPFR_RNDN);
+  mpfr_add(centre.y.get(), v.y1.get(), v.y2.get(), MPFR_RNDN);
+  mpfr_div_2ui(centre.y.get(), centre.y.get(), 1, MPFR_RNDN);
+  deep::Point nucleus;
+  ASSERT_TRUE(deep::nucleus(period, centre, v, bits, nucleus));
+  EXPECT_TRUE(deep::is_nucleus(nucleus, period));
+  EXPECT_GE(gn_pasos, 32 * period);
+  // The default mode leaves the key unused.
+  const Seen plain = run("Z M", false), without = run("Z", false);
+  EXPECT_TRUE(plain.screen == without.screen);
+  EXPECT_EQ(plain.state, without.state);
+  profundo::encender(false);
+  // Outside the set, where the box's corners escape first: the view stays, the title says why.
+  files::InTempDir outside;
+  files::write(outside.path() / "fra/1.fra",
+               "MANDELBROT\r\nx1=0.3995\r\ny1=0.2996\r\nx2=0.4005\r\ny2=0.3004\r\na1=10\r\np1=2\r\na2=40\r\n"
+               "p2=3\r\na3=63\r\np3=5\r\nlm=256\r\n");
+  profundo::encender(true);
+  explorer::run("F 1 M");
+  EXPECT_EQ(headless::last_title(), "ningún minibrot en el rectángulo");
+  EXPECT_EQ(gf_x1, 0.3995);
   profundo::encender(false);
 }
 

@@ -60,6 +60,16 @@ int ZoomOutDirecto(fnc_fractal fnc) {
   return fnc(0, 1);
 }
 
+int ZoomAlMinibrot(fnc_fractal fnc) {
+  // Where there is none, nothing changes: the grid and the saved areas stay.
+  if (!profundo::minibrot_en_el_rectangulo()) return 0;
+  clean_graphics();
+  renovar_paleta_modo_6();
+  reset_graphics();
+  if (gn_pasos < 10240) gn_pasos += 256;
+  return fnc(0, 0);
+}
+
 int Redibujar(fnc_fractal fnc) {
   clean_graphics();
   reset_graphics();

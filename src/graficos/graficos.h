@@ -62,6 +62,8 @@ bool objetivo_en_dobles(double& x1, double& y1, double& x2, double& y2);
 int Zoom(fnc_fractal fnc);
 int ZoomOut(fnc_fractal fnc);
 int ZoomOutDirecto(fnc_fractal fnc);
+// Deep mode's key M: the minibrot in the grid's target rectangle, drawn as Enter draws.
+int ZoomAlMinibrot(fnc_fractal fnc);
 int Redibujar(fnc_fractal fnc);
 void DibujarFractalDirecto(fnc_fractal fnc);
 

@@ -2,12 +2,15 @@
 #include "vista_profunda.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <optional>
 #include <utility>
 
 #include "backend.h"
 #include "deep_fractal_text.h"
+#include "feature_finder.h"
 #include "globales.h"
 #include "graficos.h"
 #include "modo_profundo.h"
@@ -21,6 +24,9 @@ bool g_encendido = false;
 std::optional<deep::View> g_vista;
 std::optional<deep::View> g_leida;  // the view of the file just read, until it is in force
 bool g_limite_dicho = false;
+
+// The highest period key M searches for.
+constexpr int kPeriodoMaximo = 10000;
 
 using deep::BigFloat;
 
@@ -145,6 +151,84 @@ bool ampliar_vista() {
   }
   fijar(nueva);
   decir_ancho();
+  return true;
+}
+
+bool minibrot_en_el_rectangulo() {
+  const deep::View base = g_vista ? *g_vista : de_dobles(gf_x1, gf_y1, gf_x2, gf_y2);
+  const long bits = bits_de_calculo(base);
+  deep::View caja = base;
+  if (gn_GrillaActiva == 1) {
+    const int divisor = 8 * gn_LevelZoom;
+    celda(base.x1, base.x2, gn_Grilla_x - 1, divisor, bits, caja.x1, caja.x2);
+    celda(base.y1, base.y2, gn_Grilla_y - 1, divisor, bits, caja.y1, caja.y2);
+  }
+  const long precision = std::max(deep::picture_bits(base, ancho(), alto()), 64L) + 64;
+  BigFloat cx(precision), cy(precision);
+  mpfr_add(cx.get(), caja.x1.get(), caja.x2.get(), MPFR_RNDN);
+  mpfr_div_2ui(cx.get(), cx.get(), 1, MPFR_RNDN);
+  mpfr_add(cy.get(), caja.y1.get(), caja.y2.get(), MPFR_RNDN);
+  mpfr_div_2ui(cy.get(), cy.get(), 1, MPFR_RNDN);
+  // The search takes long at high periods: beside the window, which goes on answering.
+  struct Hallado {
+    bool si = false;
+    deep::Point nucleo;
+    int periodo = 0;
+    BigFloat tamano;
+  };
+  auto buscar = [caja, start = deep::Point{cx, cy}, precision]() {
+    Hallado h;
+    for (int desde = 1;;) {
+      const int p = deep::box_period(caja, desde, kPeriodoMaximo);
+      if (p == 0) return h;
+      deep::Point n;
+      if (deep::nucleus(p, start, caja, precision, n) && deep::is_nucleus(n, p)) {
+        BigFloat size = deep::minibrot_size(n, p);
+        const long hacen_falta = -static_cast<long>(mpfr_get_exp(size.get())) + 128;
+        if (hacen_falta > precision) {
+          deep::Point fino;
+          if (!deep::nucleus(p, n, caja, hacen_falta, fino) || !deep::is_nucleus(fino, p)) return h;
+          n = fino;
+          size = deep::minibrot_size(n, p);
+        }
+        h = {true, n, p, size};
+        return h;
+      }
+      desde = p + 1;
+    }
+  };
+  auto hecho = std::async(std::launch::async, buscar);
+  while (hecho.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) backend::keep_alive();
+  const Hallado h = hecho.get();
+  if (!h.si) {
+    backend::show_message("ningún minibrot en el rectángulo");
+    return false;
+  }
+  // Three times its size wide, at 4:3, about the nucleus.
+  const long b = std::max(h.nucleo.x.bits(), h.tamano.bits()) + 16;
+  BigFloat medio(b), alto_medio(b);
+  mpfr_mul_d(medio.get(), h.tamano.get(), 1.5, MPFR_RNDN);
+  mpfr_mul_d(alto_medio.get(), medio.get(), 0.75, MPFR_RNDN);
+  deep::View nueva{BigFloat(b), BigFloat(b), BigFloat(b), BigFloat(b)};
+  mpfr_sub(nueva.x1.get(), h.nucleo.x.get(), medio.get(), MPFR_RNDN);
+  mpfr_add(nueva.x2.get(), h.nucleo.x.get(), medio.get(), MPFR_RNDN);
+  mpfr_sub(nueva.y1.get(), h.nucleo.y.get(), alto_medio.get(), MPFR_RNDN);
+  mpfr_add(nueva.y2.get(), h.nucleo.y.get(), alto_medio.get(), MPFR_RNDN);
+  if (!deep::renderable(nueva, ancho(), alto())) {
+    backend::show_message("el minibrot es demasiado profundo");
+    return false;
+  }
+  const double x1 = nueva.x1.to_double(), y1 = nueva.y1.to_double(), x2 = nueva.x2.to_double(), y2 = nueva.y2.to_double();
+  if (x1 < x2 && y1 < y2 && deep::doubles_resolve(x1, y1, x2, y2, ancho(), alto())) {
+    gf_x1 = x1, gf_y1 = y1, gf_x2 = x2, gf_y2 = y2;
+    g_vista.reset();
+  } else {
+    fijar(nueva);
+  }
+  gn_pasos = std::max(gn_pasos, std::min(kLimiteProfundo, 32 * h.periodo));
+  char texto[64];
+  mpfr_snprintf(texto, sizeof texto, "minibrot de periodo %d, tamaño %.3Re", h.periodo, h.tamano.get());
+  backend::show_message(texto);
   return true;
 }
 

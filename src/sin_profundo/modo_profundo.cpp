@@ -21,6 +21,7 @@ void limite_de_los_dobles() {
 void olvidar() {}
 bool calcular_coords() { return false; }
 bool ampliar_vista() { return false; }
+bool minibrot_en_el_rectangulo() { return false; }
 void empezar(int, int, int) {}
 void descartar_calculos() {}
 std::vector<std::string> lineas_coordenadas(int) { return {}; }
