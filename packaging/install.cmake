@@ -11,7 +11,7 @@ set(packaging_src ${CMAKE_CURRENT_LIST_DIR})
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 
 # The movie tool only when it is built (CARDIOLUX_MOVIE).
-set(cardiolux_programs cardiolux cardiolux-render cardiolux-replay cardiolux-bench)
+set(cardiolux_programs cardiolux cardiolux-render cardiolux-replay cardiolux-bench cardiolux-find)
 if(CARDIOLUX_MOVIE)
   list(APPEND cardiolux_programs cardiolux-movie)
 endif()
@@ -107,7 +107,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "deeper than doubles reach in high precision; cardiolux-movie makes a zoom\n"
        "movie from one saved view to another (MP4, Matroska, WebM, MPEG-TS or PNG\n"
        "frames); both split their work into pieces for many machines and join\n"
-       "them, and cardiolux-slurm does so on a Slurm cluster. cardiolux-replay\n"
+       "them, and cardiolux-slurm does so on a Slurm cluster. cardiolux-find\n"
+       "finds minibrots and Misiurewicz points to any depth. cardiolux-replay\n"
        "runs the explorer from a key script without a window, and\n"
        "cardiolux-bench times the renderer.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

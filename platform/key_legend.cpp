@@ -22,6 +22,7 @@ const Line kLines[] = {
     {"I", "vuelve a la vista inicial", "back to the first view"},
     {"C", "muestra las coordenadas", "show the view's corners"},
     {"T Y", "límite: T sube, Y baja; con --deep dobla pasado 30720", "limit: T raises, Y lowers; --deep doubles past 30720"},
+    {"M", "con --deep: al minibrot del rectángulo", "with --deep: to the minibrot in the rectangle"},
     {"P", "editor de paleta", "palette editor"},
     {"F1 F2 F3 F4", "esquemas de color fijos", "fixed colour schemes"},
     {"F5", "paleta generada nueva", "a new generated palette"},

@@ -240,7 +240,10 @@ TEST(DeepRender, AgreesWithAnMpfrBruteForceAtEveryDepth) {
 }
 
 TEST(DeepRender, AgreesPastWhatADoubleDeltaHolds) {
-  const Case views[] = {at_depth(kPoints[1], 320, 5000), at_depth(kPoints[2], 1000, 8000)};
+  const Case views[] = {at_depth(kPoints[1], 320, 5000), at_depth(kPoints[2], 1000, 8000),
+                        // Period 270 by the tip, about 1e-325 wide: rebased by its nucleus, a
+                        // pixel's delta is small again and its dc, below a double's range, moves it.
+                        {"minibrot at the tip, its dc below doubles", -2, 0, 0, 270, 318, 3000, true, 3 * 0x1p-538}};
   for (const Case& d : views) expect_agreement(d, 32, 24, false);
 }
 

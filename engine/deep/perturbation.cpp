@@ -22,6 +22,12 @@ namespace {
 // A delta this large goes on in doubles: a step's rounding of a subnormal (2^-1074) is then
 // 2^-174 of it, far below a double's own.
 constexpr int64_t kDoubleDeltaExponent = -900;
+// So does a pixel only while its dc is a double's with all its digits: after a rebase by a
+// minibrot's nucleus the delta is small again and dc is what moves the pixel off the orbit
+// (a dc rounded to 0 there keeps it on it for ever).
+constexpr int64_t kDoubleOffsetExponent = -1000;
+
+bool normal_double(const FloatExp& v) { return v.m == 0 || v.e > kDoubleOffsetExponent; }
 
 }  // namespace
 
@@ -33,6 +39,7 @@ bool perturbed_deep(const Reference& r, const FloatExp& dcx, const FloatExp& dcy
   const int last = r.orbit.last();
   FloatExp dx, dy;
   int m = 0;
+  const bool doubles_hold_dc = normal_double(dcx) && normal_double(dcy);
   for (int step = 1;; ++step) {
     ++iterations;
     const Bilinear* b = r.table ? r.table->longest(m, dx * dx + dy * dy, r.limit - step + 1) : nullptr;
@@ -65,7 +72,7 @@ bool perturbed_deep(const Reference& r, const FloatExp& dcx, const FloatExp& dcy
     } else if (m == last) {
       m = r.orbit.repeat_from;
     }
-    if (std::max(dx.e, dy.e) > kDoubleDeltaExponent) {
+    if (doubles_hold_dc && std::max(dx.e, dy.e) > kDoubleDeltaExponent) {
       rest = {dcx.to_double(), dcy.to_double(), dx.to_double(), dy.to_double(), m, step};
       return false;
     }

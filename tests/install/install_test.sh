@@ -24,7 +24,7 @@ cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 echo "ok - cmake --install into a temporary prefix"
 
 id=org.cardiolux.Cardiolux
-programs=(cardiolux cardiolux-render cardiolux-replay cardiolux-bench cardiolux-slurm)
+programs=(cardiolux cardiolux-render cardiolux-replay cardiolux-bench cardiolux-find cardiolux-slurm)
 [[ $with_movie == --with-movie ]] && programs+=(cardiolux-movie)
 for p in "${programs[@]}"; do
   [[ -x $prefix/bin/$p ]] || fail "no program bin/$p"
