@@ -97,7 +97,15 @@ struct PerturbReference {
   const PerturbBlocks* blocks;  // null: no blocks
   int longest_block;            // the steps of the longest block (1 without blocks)
   bool skip_periods;            // whether pixels back where they were skip their periods
+  // The pixels' dc is below a double's range (a picture far below 1e-300): each pixel's dc
+  // and the blocks' B then come scaled by powers of two that cancel in B dc, and the plain
+  // step adds nothing for dc, which a delta of kExactDeltaFloor or more does not feel. A pixel
+  // whose next delta would be smaller goes back to the exact deltas, kBackToExact.
+  bool dc_scaled;
 };
+
+constexpr double kExactDeltaFloor = 0x1p-900;
+constexpr int kBackToExact = -3;
 
 // A pixel's dc and where it stands: its delta, the orbit's step m it is a delta to, and the
 // last step it has done.
@@ -112,6 +120,8 @@ struct PerturbPixel {
 // counting as one. A pixel that has done `stop` steps (stop <= limit) without either gives -1
 // instead, its place in `pixels` where it stands then, to go on from in a later call: its
 // steps in the end are those of one call without a stop (a block may take it past `stop`).
+// With dc_scaled, a pixel gives kBackToExact the same way, where it stands before the step
+// that doubles cannot take.
 using PerturbKernel = void (*)(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                                long& iterations);
 

@@ -4,11 +4,25 @@
 #include "kernels.h"
 #include "perturb_step.h"
 
+namespace {
+
+// Whether a delta is large enough for a dc below a double's range not to count.
+bool exact_enough(double x, double y) { return std::fabs(x) >= kExactDeltaFloor || std::fabs(y) >= kExactDeltaFloor; }
+
+// Where the pixel stands before the step doubles cannot take, for the exact deltas.
+int back_to_exact(PerturbPixel& pixel, double dx, double dy, int m, int step) {
+  pixel.dx = dx, pixel.dy = dy, pixel.m = m, pixel.step = step - 1;
+  return kBackToExact;
+}
+
+}  // namespace
+
 int perturb_pixel(const PerturbReference& r, PerturbPixel& pixel, int stop, long& iterations) {
   const double* zx = r.zx;
   const double* zy = r.zy;
   const double* margin = r.margin;
   const double dcx = pixel.dcx, dcy = pixel.dcy;
+  const double plain_dcx = r.dc_scaled ? 0.0 : dcx, plain_dcy = r.dc_scaled ? 0.0 : dcy;
   double dx = pixel.dx, dy = pixel.dy;
   int m = pixel.m;
   Recurrence recurrence;
@@ -24,13 +38,15 @@ int perturb_pixel(const PerturbReference& r, PerturbPixel& pixel, int stop, long
       const double ax = b.ax[block], ay = b.ay[block], bx = b.bx[block], by = b.by[block];
       const double nx = (ax * dx - ay * dy) + (bx * dcx - by * dcy);
       const double ny = (ax * dy + ay * dx) + (bx * dcy + by * dcx);
+      if (r.dc_scaled && !exact_enough(nx, ny)) return back_to_exact(pixel, dx, dy, m, step);
       dx = nx;
       dy = ny;
       m += block_steps;
       step += block_steps - 1;
     } else {
-      const double nx = 2 * (zx[m] * dx - zy[m] * dy) + (qx * qx - qy * qy) + dcx;
-      const double ny = 2 * (zx[m] * dy + zy[m] * dx) + 2 * qx * qy + dcy;
+      const double nx = 2 * (zx[m] * dx - zy[m] * dy) + (qx * qx - qy * qy) + plain_dcx;
+      const double ny = 2 * (zx[m] * dy + zy[m] * dx) + 2 * qx * qy + plain_dcy;
+      if (r.dc_scaled && !exact_enough(nx, ny)) return back_to_exact(pixel, dx, dy, m, step);
       dx = nx;
       dy = ny;
       ++m;

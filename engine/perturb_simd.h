@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "kernels.h"
 #include "perturb_step.h"
@@ -49,10 +50,11 @@ class PerturbVector {
     const unsigned blocked = r_->blocks ? look_up_blocks(size, ax, ay, bx, by, block_steps) : 0;
     const D zx = zx_, zy = zy_;
     // 2 (Zx dx - Zy dy) + (qx qx - qy qy) + dcx, 2 (Zx dy + Zy dx) + 2 qx qy + dcy
+    const D plain_dcx = r_->dc_scaled ? zero : s_.dcx, plain_dcy = r_->dc_scaled ? zero : s_.dcy;
     D nx = V::add(V::add(V::mul(two, V::sub(V::mul(zx, s_.dx), V::mul(zy, s_.dy))), V::sub(V::mul(qx, qx), V::mul(qy, qy))),
-                  s_.dcx);
+                  plain_dcx);
     D ny = V::add(V::add(V::mul(two, V::add(V::mul(zx, s_.dy), V::mul(zy, s_.dx))), V::mul(V::mul(two, qx), qy)),
-                  s_.dcy);
+                  plain_dcy);
     D advance = one;
     if (blocked) {
       const M with = V::from_bits(blocked);
@@ -62,6 +64,19 @@ class PerturbVector {
       nx = V::blend(nx, lx, with);
       ny = V::blend(ny, ly, with);
       advance = V::blend(one, block_steps, with);
+    }
+    // A dc below a double's range counts where the next delta is small: such a lane stands where
+    // it was, for the exact deltas (a lane without a pixel never is).
+    unsigned exact = 0;
+    if (r_->dc_scaled) {
+      const D floor = V::set1(kExactDeltaFloor);
+      exact = ~V::movemask(V::bit_or(V::ge(V::abs(nx), floor), V::ge(V::abs(ny), floor))) & live_;
+      if (exact) {
+        const M stay = V::from_bits(exact);
+        nx = V::blend(nx, s_.dx, stay);
+        ny = V::blend(ny, s_.dy, stay);
+        advance = V::blend(advance, zero, stay);
+      }
     }
     s_.dx = nx, s_.dy = ny;
     s_.m = V::add(s_.m, advance);
@@ -75,12 +90,13 @@ class PerturbVector {
         V::movemask(V::bit_or(V::ge(V::add(V::mul(two, V::add(V::mul(wzx, s_.dx), V::mul(wzy, s_.dy))), delta),
                                     V::gather(r_->margin, s_.m)),
                               V::ge(s_.done, V::set1(r_->limit)))) &
-        live_;
+        live_ & ~exact;
     // rebase_or_repeat() of perturb_step.h
     const D x = V::add(wzx, s_.dx), y = V::add(wzy, s_.dy);
     const M inward = V::lt(V::add(square(x), square(y)), delta);
     const M at_last = V::eq(s_.m, V::set1(r_->last));
-    const M rebase = r_->repeat_from < 0 ? V::bit_or(inward, at_last) : inward;
+    M rebase = r_->repeat_from < 0 ? V::bit_or(inward, at_last) : inward;
+    if (exact) rebase = V::andnot(V::from_bits(exact), rebase);
     if (V::movemask(rebase)) {
       s_.dx = V::blend(s_.dx, x, rebase);
       s_.dy = V::blend(s_.dy, y, rebase);
@@ -89,7 +105,8 @@ class PerturbVector {
       zy_ = V::blend(zy_, zero, rebase);
     }
     if (r_->repeat_from >= 0) {
-      const M repeat = V::andnot(inward, at_last);
+      M repeat = V::andnot(inward, at_last);
+      if (exact) repeat = V::andnot(V::from_bits(exact), repeat);
       if (V::movemask(repeat)) {
         s_.m = V::blend(s_.m, V::set1(r_->repeat_from), repeat);
         zx_ = V::blend(zx_, V::set1(r_->zx[r_->repeat_from]), repeat);
@@ -99,8 +116,8 @@ class PerturbVector {
     // Recurrence::after()
     const unsigned back =
         V::movemask(V::bit_and(V::bit_and(V::eq(s_.dx, s_.kept_dx), V::eq(s_.dy, s_.kept_dy)), V::eq(s_.m, s_.kept_m))) &
-        (r_->skip_periods ? live_ : 0);
-    const M stays = V::from_bits(~back & ~ended & live_);
+        (r_->skip_periods ? live_ & ~exact : 0);
+    const M stays = V::from_bits(~back & ~ended & ~exact & live_);
     const D taken = V::add(s_.taken, one);
     const M keep = V::bit_and(stays, V::eq(taken, s_.power));
     s_.taken = V::blend(s_.taken, taken, stays);
@@ -110,8 +127,9 @@ class PerturbVector {
     s_.kept_m = V::blend(s_.kept_m, s_.m, keep);
     s_.kept_done = V::blend(s_.kept_done, s_.done, keep);
     s_.power = V::blend(s_.power, V::add(s_.power, s_.power), keep);
-    const unsigned stopped = stop_ < r_->limit ? V::movemask(V::ge(s_.done, V::set1(stop_))) & live_ & ~ended : 0;
-    if (back | ended | stopped) seldom(back & ~ended, ended, stopped);
+    const unsigned stopped =
+        stop_ < r_->limit ? V::movemask(V::ge(s_.done, V::set1(stop_))) & live_ & ~ended & ~exact : 0;
+    if (back | ended | stopped | exact) seldom(back & ~ended, ended, stopped, exact);
     return iterated;
   }
 
@@ -214,8 +232,9 @@ class PerturbVector {
   }
 
   // Pixels back where they were skip their whole periods; pixels that ended give their steps,
-  // those at the stop where they stand, and their lanes take the next pixels.
-  void seldom(unsigned back, unsigned ended, unsigned stopped) {
+  // those at the stop or back to the exact deltas where they stand, and their lanes take the
+  // next pixels.
+  void seldom(unsigned back, unsigned ended, unsigned stopped, unsigned exact) {
     spill();
     for (; back; back &= back - 1) {
       const int l = __builtin_ctz(back);
@@ -230,13 +249,14 @@ class PerturbVector {
       steps_[pixel_[l]] = static_cast<int>(a_[kDone][l]);
       take(l);
     }
-    for (; stopped; stopped &= stopped - 1) {
-      const int l = __builtin_ctz(stopped);
-      PerturbPixel& p = pixels_[pixel_[l]];
-      p.dx = a_[kDx][l], p.dy = a_[kDy][l], p.m = static_cast<int>(a_[kM][l]), p.step = static_cast<int>(a_[kDone][l]);
-      steps_[pixel_[l]] = -1;
-      take(l);
-    }
+    for (const auto& [lanes, code] : {std::make_pair(stopped, -1), std::make_pair(exact, kBackToExact)})
+      for (unsigned left = lanes; left; left &= left - 1) {
+        const int l = __builtin_ctz(left);
+        PerturbPixel& p = pixels_[pixel_[l]];
+        p.dx = a_[kDx][l], p.dy = a_[kDy][l], p.m = static_cast<int>(a_[kM][l]), p.step = static_cast<int>(a_[kDone][l]);
+        steps_[pixel_[l]] = code;
+        take(l);
+      }
     fill();
   }
 

@@ -239,11 +239,13 @@ TEST(DeepRender, AgreesWithAnMpfrBruteForceAtEveryDepth) {
   for (const Case& d : views) expect_agreement(d, 48, 36, false);
 }
 
+// Period 270 by the tip, about 1e-325 wide: rebased by its nucleus, a pixel's delta is small
+// again and its dc, below a double's range, moves it.
+const Case kMinibrotBelowDoubles = {"minibrot at the tip, its dc below doubles", -2, 0, 0, 270, 318, 3000, true,
+                                    3 * 0x1p-538};
+
 TEST(DeepRender, AgreesPastWhatADoubleDeltaHolds) {
-  const Case views[] = {at_depth(kPoints[1], 320, 5000), at_depth(kPoints[2], 1000, 8000),
-                        // Period 270 by the tip, about 1e-325 wide: rebased by its nucleus, a
-                        // pixel's delta is small again and its dc, below a double's range, moves it.
-                        {"minibrot at the tip, its dc below doubles", -2, 0, 0, 270, 318, 3000, true, 3 * 0x1p-538}};
+  const Case views[] = {at_depth(kPoints[1], 320, 5000), at_depth(kPoints[2], 1000, 8000), kMinibrotBelowDoubles};
   for (const Case& d : views) expect_agreement(d, 32, 24, false);
 }
 
@@ -251,13 +253,13 @@ TEST(DeepRender, TheBruteForceNeedsNoMoreBits) {
   expect_agreement(at_depth(kPoints[1], 60, 3000), 32, 24, true);
 }
 
-// Views where every way a pixel goes is taken: deltas below a double's range, rebasing,
-// blocks, a repeating orbit and pixels that come back to where they were; drawn at once and in
-// passes that stop and go on.
+// Views where every way a pixel goes is taken: deltas below a double's range (and back to them
+// from a kernel), rebasing, blocks, a repeating orbit and pixels that come back to where they
+// were; drawn at once and in passes that stop and go on.
 TEST(DeepRender, EveryKernelTakesThePlainSteps) {
   constexpr int kW = 37, kH = 21;  // rows that fill no kernel's lanes evenly
   const Case views[] = {at_depth(kPoints[2], 1000, 8000), at_depth(kPoints[1], 150, 3000),
-                        {"minibrot", -1.99999999, 0, 0, 30, 3, 20000, true}};
+                        {"minibrot", -1.99999999, 0, 0, 30, 3, 20000, true}, kMinibrotBelowDoubles};
   for (const Case& d : views) {
     SCOPED_TRACE(d.name);
     const deep::Renderer r(view_of(d), kW, kH, d.limit);

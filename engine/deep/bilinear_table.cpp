@@ -46,7 +46,7 @@ Bilinear merged(const Bilinear& x, const Bilinear& y, const FloatExp& dc_max) {
 
 }  // namespace
 
-BilinearTable::BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max, bool exact_kept) {
+BilinearTable::BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max, bool exact_kept, int64_t b_scale) {
   const int last = std::max(orbit.last(), 0);
   // Level j holds blocks of 2^j steps from m = 1 + k 2^j; each level half the one below.
   std::vector<size_t> sizes;
@@ -69,7 +69,8 @@ BilinearTable::BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max
   radius_squared_.assign(total + 8, 0.0);
   auto put = [&](size_t j, size_t k, const Bilinear& b) {
     const size_t i = static_cast<size_t>(first_[1 + (k << j)]) + j;
-    ax_[i] = b.ax.to_double(), ay_[i] = b.ay.to_double(), bx_[i] = b.bx.to_double(), by_[i] = b.by.to_double();
+    ax_[i] = b.ax.to_double(), ay_[i] = b.ay.to_double();
+    bx_[i] = ldexp(b.bx, b_scale).to_double(), by_[i] = ldexp(b.by, b_scale).to_double();
     radius_squared_[i] = b.radius_squared;
   };
   // Level by level, each merged from the one below, which then goes unless the exact table is

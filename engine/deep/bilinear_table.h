@@ -5,6 +5,7 @@
 // every step inside keeps |dz dz| at most 2^-54 of |2 Z dz|, for every dc of the picture.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "float_exp.h"
@@ -25,8 +26,9 @@ class BilinearTable {
   // Blocks from reference step 1 on, none reaching past the orbit's last step; `dc_max` is the
   // largest |dc| of the picture. The blocks in doubles always; with `exact_kept` (for deltas
   // below a double's range) the exact ones too, which for an orbit of a million steps take
-  // more memory than all the rest.
-  BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max, bool exact_kept);
+  // more memory than all the rest. The doubles' B are B 2^b_scale (dc below a double's range
+  // comes scaled by 2^-b_scale, Reference::dc_scale).
+  BilinearTable(const ReferenceOrbit& orbit, const FloatExp& dc_max, bool exact_kept, int64_t b_scale);
 
   // The longest block from reference step m, of at most `most` steps, whose radius holds a
   // delta of squared size `size_squared`; null when there is none (always without exact_kept).

@@ -54,41 +54,57 @@ Renderer::Renderer(const View& v, int width, int height, int limit, std::shared_
   const BigFloat &cx = reference_->cx, &cy = reference_->cy;
   column_dc_ = offsets(v.x1.at(bits), pixel_step(v.x1, v.x2, width, bits), false, cx, width, bits);
   row_dc_ = offsets(v.y2.at(bits), pixel_step(v.y1, v.y2, height, bits), true, cy, height, bits);
-  if (!approximate) return;
   // The farthest pixel from the reference is a corner.
   auto larger = [](const FloatExp& a, const FloatExp& b) { return smaller(a, b) ? b : a; };
   const FloatExp far_x = larger(column_dc_.front(), column_dc_.back());
   const FloatExp far_y = larger(row_dc_.front(), row_dc_.back());
-  table_ = std::make_unique<BilinearTable>(reference_->orbit, sqrt(far_x * far_x + far_y * far_y), !double_deltas_);
+  const FloatExp far = sqrt(far_x * far_x + far_y * far_y);
+  // A dc past a double's digits goes to the kernels scaled to about 1.
+  if (far.m != 0 && far.e <= kDoubleOffsetExponent) dc_scale_ = far.e;
+  if (approximate) table_ = std::make_unique<BilinearTable>(reference_->orbit, far, !double_deltas_, dc_scale_);
 }
 
 template <class At>
 void Renderer::advance(int count, At at, int stop, PerturbPixel* state, int* steps, long& iterations) const {
-  const Reference r{reference_->orbit, table_.get(), limit_};
+  const Reference r{reference_->orbit, table_.get(), limit_, dc_scale_};
   const PerturbReference lanes = r.lanes();
-  thread_local std::vector<PerturbPixel> pixels;
-  thread_local std::vector<int> index, found;
+  thread_local std::vector<PerturbPixel> pixels, again;
+  thread_local std::vector<int> index, again_index, found;
   pixels.clear();
   index.clear();
+  // Where a pixel is (a new one, or one a kernel gave back) in the exact deltas; whether it is
+  // for a kernel.
+  auto exact = [&](int i, PerturbPixel& from) {
+    const auto [k, p] = at(i);
+    return !perturbed_deep(r, column_dc_[k], row_dc_[p], iterations, steps[i], from);
+  };
   for (int i = 0; i < count; ++i) {
     if (steps[i] >= 0) continue;
     if (steps[i] == kNotStarted) {
       const auto [k, p] = at(i);
-      if (double_deltas_) {
-        state[i] = {column_dc_[k].to_double(), row_dc_[p].to_double()};
-      } else if (perturbed_deep(r, column_dc_[k], row_dc_[p], iterations, steps[i], state[i])) {
-        continue;
-      }
+      state[i] = double_deltas_ ? PerturbPixel{column_dc_[k].to_double(), row_dc_[p].to_double()} : PerturbPixel{};
+      if (!double_deltas_ && !exact(i, state[i])) continue;
     }
     pixels.push_back(state[i]);
     index.push_back(i);
   }
-  found.resize(pixels.size());
-  mandel_kernel_in_use().perturb(lanes, pixels.data(), static_cast<int>(pixels.size()), stop, found.data(),
-                                 iterations);
-  for (size_t j = 0; j < index.size(); ++j) {
-    steps[index[j]] = found[j];
-    if (found[j] == kGoingOn) state[index[j]] = pixels[j];
+  while (!pixels.empty()) {
+    found.resize(pixels.size());
+    mandel_kernel_in_use().perturb(lanes, pixels.data(), static_cast<int>(pixels.size()), stop, found.data(),
+                                   iterations);
+    again.clear();
+    again_index.clear();
+    for (size_t j = 0; j < index.size(); ++j) {
+      const int i = index[j];
+      if (found[j] == kBackToExact) {
+        if (exact(i, pixels[j])) again.push_back(pixels[j]), again_index.push_back(i);
+        continue;
+      }
+      steps[i] = found[j];
+      if (found[j] == kGoingOn) state[i] = pixels[j];
+    }
+    std::swap(pixels, again);
+    std::swap(index, again_index);
   }
 }
 

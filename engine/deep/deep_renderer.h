@@ -65,6 +65,7 @@ class Renderer {
   std::unique_ptr<BilinearTable> table_;
   mutable std::atomic<long long> needed_{0}, computed_{0};
   bool double_deltas_;  // pixel steps a double's delta holds
+  int64_t dc_scale_ = 0;  // Reference::dc_scale
   std::vector<FloatExp> column_dc_, row_dc_;  // c - C of each column's x, each row's y
 };
 

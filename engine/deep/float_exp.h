@@ -45,6 +45,9 @@ inline FloatExp operator+(const FloatExp& a, const FloatExp& b) {
 }
 inline FloatExp operator-(const FloatExp& a, const FloatExp& b) { return a + -b; }
 
+// a 2^k
+inline FloatExp ldexp(const FloatExp& a, int64_t k) { return FloatExp::of(a.m, a.e + k); }
+
 inline FloatExp operator/(const FloatExp& a, const FloatExp& b) { return FloatExp::of(a.m / b.m, a.e - b.e); }
 
 // The square root of a number not below 0.

@@ -12,19 +12,27 @@
 
 namespace deep {
 
+// A dc of this exponent or below is past a double's digits.
+constexpr int64_t kDoubleOffsetExponent = -1000;
+
 struct Reference {
   const ReferenceOrbit& orbit;
   const BilinearTable* table;  // null: every step iterated, no block nor period skipped
   int limit;
+  // 0, or for a picture whose dc is below a double's range the power of two E the kernels take
+  // it scaled by: dc 2^-E, and the table's B in doubles 2^E (PerturbReference::dc_scaled).
+  int64_t dc_scale = 0;
 
   // The same for the kernels, which iterate deltas in doubles.
   PerturbReference lanes() const;
 };
 
 // A pixel whose offset is below what a double holds, its delta with an exponent of its own
-// until it is large enough for a double. True with its steps when it ended so; false with
-// where it stands once the delta is a double's, for a kernel to go on from (PerturbPixel).
+// until it is large enough for a double, going on from where `at` stands (a new pixel: all 0,
+// or where a kernel gave it back, kBackToExact). True with its steps when it ended so; false
+// with `at` where it stands once the delta is a double's, its dc as the kernels take it, for a
+// kernel to go on from.
 bool perturbed_deep(const Reference& r, const FloatExp& dcx, const FloatExp& dcy, long& iterations, int& steps,
-                    PerturbPixel& rest);
+                    PerturbPixel& at);
 
 }  // namespace deep
