@@ -29,7 +29,7 @@ constexpr double kPresentIntervalMs = 16;
 constexpr int kIdleWakeMs = 250;
 // In the page's queue, beside 0..255 and 256 + scan code: requests, and pointer events packed
 // as kPointerBase + (kind << 26 | x << 13 | y), x and y the canvas's pixels (below 8192).
-constexpr int kCaptureRequest = -2, kShareRequest = -3, kRestartRequest = -4;
+constexpr int kCaptureRequest = -2, kShareRequest = -3, kRestartRequest = -4, kDeepRequest = -5;
 constexpr int kPointerBase = -(1 << 30);
 
 std::atomic<int32_t> g_keys_queued{0};  // bumped by the page with every key it queues
@@ -38,6 +38,7 @@ int g_presented_width = 0, g_presented_height = 0;
 double g_next_service = 0, g_next_present = 0;
 backend::CaptureHandler g_capture = nullptr;
 web_page::ShareHandler g_share = nullptr;
+web_page::DeepHandler g_deep = nullptr;
 bool g_restart_asked = false;
 screen_placement::AreaScaler g_scaler;
 std::vector<uint32_t> g_picture(model::kWidth * model::kHeight), g_canvas;
@@ -77,6 +78,8 @@ void take_keys() {
         const std::string view = g_share();
         ON_PAGE({ Module.cardioluxShare(UTF8ToString($0)); }, view.c_str());
       }
+    } else if (code == kDeepRequest) {
+      if (g_deep) g_deep();
     } else if (code == kRestartRequest) {
       g_restart_asked = true;
     } else if (code >= 256) {
@@ -223,6 +226,7 @@ void show_message(const std::string& text) {
 namespace web_page {
 
 void set_share_handler(ShareHandler handler) { g_share = handler; }
+void set_deep_handler(DeepHandler handler) { g_deep = handler; }
 
 void wait_for_restart() {
   g_restart_asked = false;

@@ -10,8 +10,9 @@ packages+=(libmpfr-dev)
 # The build brings in the pyramids' viewer (OpenSeadragon) from the npm registry: Debian's npm,
 # unless an npm is there already (a Node.js of its own brings one, and conflicts with Debian's).
 command -v npm >/dev/null || packages+=(npm)
-# The web page: Emscripten, and the server's Python.
-web_packages=(emscripten python3)
+# The web page: Emscripten, the server's Python, and dpkg-source for the GMP and MPFR sources
+# its deep part is built from (scripts/web_mpfr.sh).
+web_packages=(emscripten python3 dpkg-dev)
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web_packages[@]}")  # the page's icons are drawn by the native renderer
 fi

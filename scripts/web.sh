@@ -18,18 +18,27 @@ bash "$root/scripts/deps.sh" --web
 # Emscripten's optimiser needs the acorn module Debian keeps there, whichever node runs it.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 out="$root/build-web"
+# The deep part's high precision, built once into the build folder.
+bash "$root/scripts/web_mpfr.sh" "$out/mpfr"
 for variant in threads single; do
   threads=$([[ $variant == threads ]] && echo ON || echo OFF)
   emcmake cmake -S "$root" -B "$out/cmake-$variant" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCARDIOLUX_WEB_THREADS="$threads" -DCARDIOLUX_WERROR="${CARDIOLUX_WERROR:-OFF}" >/dev/null
+    -DCARDIOLUX_WEB_THREADS="$threads" -DCARDIOLUX_WEB_MPFR="$out/mpfr/$variant" \
+    -DCARDIOLUX_WERROR="${CARDIOLUX_WERROR:-OFF}" >/dev/null
   cmake --build "$out/cmake-$variant" -j "$(nproc)"
+  rm -rf "$out/$variant"
   mkdir -p "$out/$variant"
-  cp "$out/cmake-$variant"/cardiolux.{js,wasm} "$out/$variant/"
-  [[ -f "$out/cmake-$variant/cardiolux.worker.js" ]] && cp "$out/cmake-$variant/cardiolux.worker.js" "$out/$variant/"
+  # The explorer, the explorer with deep mode (loaded when it is first turned on), and the
+  # renderer's timings for bench.html.
+  for program in cardiolux cardiolux-deep cardiolux-bench; do
+    cp "$out/cmake-$variant/$program".{js,wasm} "$out/$variant/"
+    [[ -f "$out/cmake-$variant/$program.worker.js" ]] && cp "$out/cmake-$variant/$program.worker.js" "$out/$variant/"
+  done
 done
-# The renderer's timings (bench.html), on the threaded build.
-cp "$out/cmake-threads"/cardiolux-bench.{js,wasm,worker.js} "$out/threads/"
 cp "$root/web/index.html" "$root/web/bench.html" "$root/web/manifest.webmanifest" "$out/"
+# The deep views bench.html times.
+mkdir -p "$out/views"
+cp "$root/bench/views/"*.fra "$out/views/"
 for script in "$root/web/"*.js; do
   [[ $script == */service_worker.js ]] || cp "$script" "$out/"
 done

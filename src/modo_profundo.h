@@ -1,8 +1,9 @@
 // Deep mode (cardiolux --deep): the explorer goes on zooming past what doubles tell apart. While
 // doubles hold the view every command is the default one, to the bit; past that the view is
 // kept in high precision, the commands that compute a view compute it there with the same
-// formulas, and the picture is drawn by perturbation. The page's build has no high precision:
-// there deep mode is never on.
+// formulas, and the picture is drawn by perturbation. The page's first program has no high
+// precision and deep mode is never on there; the page loads its program with deep mode,
+// cardiolux-deep, when deep mode is first turned on.
 #pragma once
 
 #include <string>
@@ -19,13 +20,15 @@ constexpr int kLimiteProfundo = 1 << 24;
 // The highest limit the explorer's own files hold: past it a view is saved as a deep file.
 constexpr int kLimiteDeLosArchivos = 32767;
 
-// Turns deep mode on or off for the next start of the explorer (before start-up).
+// Turns deep mode on or off: for the next start of the explorer (before start-up), or, from the
+// page's deep control, while doubles hold the view.
 void encender(bool si);
 bool encendido();
 // A new run: the view in doubles, nothing said yet.
 void reiniciar();
 // A zoom kept at the doubles' limit (default mode): the title says so, the first time a run.
 void limite_de_los_dobles();
+constexpr const char* kLimiteDeLosDoblesEnLaPagina = "límite de los dobles: el modo profundo sigue más allá";
 // Whether the view is held in high precision now.
 bool activo();
 // The view is in doubles again (the default view, a slot the explorer reads).
@@ -51,7 +54,7 @@ void empezar(int primera, int ultima, int orden);
 void descartar_calculos();
 
 // The deep view's edges x1, y1, x2, y2 in decimal, as a deep file holds them (activo() only;
-// not in the page's build).
+// not in the page's first program).
 std::vector<std::string> bordes();
 
 // The coordinates box's lines while the view is deep: its centre with the digits that tell

@@ -87,6 +87,9 @@ int cgroup_quota_processors(const std::string& self_cgroup, const std::string& r
 }
 
 int usable_processors() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  return 1;  // the one-thread page: the painting thread computes the columns itself
+#endif
   int n = 0;
 #if !defined(__EMSCRIPTEN__)
   cpu_set_t allowed;

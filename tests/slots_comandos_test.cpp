@@ -426,7 +426,7 @@ TEST_F(Slots, ALoadReadsOnlyAsFarAsItNeeds) {
 }
 
 std::string g_vista_compartida;
-void cargar_vista_compartida() { cargar_fractal_de_texto(g_vista_compartida); }
+void cargar_vista_compartida() { cargar_fractal_de_texto(g_vista_compartida, "enlace"); }
 
 // A view shared as a fractal file's text (the page's link) starts the explorer where F with
 // that file in a slot takes it, refused the same way, and writes no slot.

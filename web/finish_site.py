@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Puts the last files into the site folder scripts/web.sh builds: the favicon (the 32-pixel
-icon in an ICO file) and the service worker with the list of the site's files and a version
-that is a hash of them all, so a changed file makes a new cache.
+icon in an ICO file) and the service worker with the lists of the site's files (those kept at
+once, those kept when first fetched) and a version that is a hash of them all, so a changed file
+makes a new cache.
 
 usage: finish_site.py SITE_DIR WORKER_TEMPLATE"""
 import hashlib
@@ -9,6 +10,9 @@ import json
 import os
 import struct
 import sys
+
+
+ON_DEMAND = ('cardiolux-deep.', 'cardiolux-bench.')
 
 
 def favicon(site):
@@ -25,11 +29,15 @@ def main():
     site, template = sys.argv[1], sys.argv[2]
     favicon(site)
     files = []
-    for folder in ('', 'threads', 'single'):
+    for folder in ('', 'threads', 'single', 'views'):
         for name in sorted(os.listdir(os.path.join(site, folder))):
             path = os.path.join(folder, name)
             if os.path.isfile(os.path.join(site, path)) and name != 'service_worker.js':
                 files.append(path)
+    # The deep part and the benchmark are fetched when first asked for, and kept then: the first
+    # visit loads no more than the page itself.
+    on_demand = [p for p in files if os.path.basename(p).startswith(ON_DEMAND) or p.startswith('views/')]
+    ahead = [p for p in files if p not in on_demand]
     digest = hashlib.sha256()
     for path in files:
         digest.update(path.encode() + b'\0')
@@ -37,7 +45,8 @@ def main():
             digest.update(f.read())
     with open(template) as f:
         worker = f.read()
-    worker = worker.replace('@VERSION@', digest.hexdigest()[:16]).replace('@FILES@', json.dumps(files))
+    worker = (worker.replace('@VERSION@', digest.hexdigest()[:16]).replace('@FILES@', json.dumps(ahead))
+              .replace('@ON_DEMAND@', json.dumps(on_demand)))
     with open(os.path.join(site, 'service_worker.js'), 'w') as f:
         f.write(worker)
 

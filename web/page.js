@@ -1,4 +1,5 @@
-// The page around the explorer: it picks the build, turns key events (and the key pad's, and the
+// The page around the explorer: it picks the build and the program (cardiolux, or cardiolux-deep
+// once deep mode has been turned on or a link's view needs it), turns key events (and the key pad's, and the
 // pointer's) into the console's codes through the program's own key table, draws what the
 // program presents, keeps the slots in the browser's storage, offers them (and captures) as
 // downloads, shares the view as a link and starts the explorer again after the exit.
@@ -13,19 +14,29 @@
 
   // 0..255 plain codes, 256 + scan code, the requests, pointer events from kPointerBase up.
   const queue = [];
-  const kCapture = -2, kShare = -3, kRestart = -4, kPointerBase = -(1 << 30);
+  const kCapture = -2, kShare = -3, kRestart = -4, kDeep = -5, kPointerBase = -(1 << 30);
   const english = /^en(\b|[-_])/i.test(navigator.language || '');
   const kViewKeys = ['x1', 'y1', 'x2', 'y2', 'a1', 'p1', 'a2', 'p2', 'a3', 'p3', 'lm'];  // a share link's
+  const kEdgeKeys = ['x1', 'y1', 'x2', 'y2'];  // a deep view's carry all their digits
   const kSchemeKey = 'pm';  // and the colours it was shown in
+  const kLongestValue = 40, kLongestEdge = 65536;  // what the explorer reads; what a deep file holds
+  const kDeepKey = 'cardiolux-deep';  // in the browser's storage: '1' while deep mode is on
   // What the page says, in the browser's language.
   const say = (spanish, inEnglish) => { status.textContent = english ? inEnglish : spanish; };
   let wake = null;         // the one-thread build's pending sleep
   let syncing = false, syncAgain = false;
+  // The program: the one with deep mode where it is on, or where the link's view is deep (its
+  // edges longer than the explorer reads), which turns it on.
+  const shared = sharedView();
+  if (shared.deep) storeDeep(true);
+  const deep = storedDeep();
+  const program = deep ? 'cardiolux-deep' : 'cardiolux';
+  let switchingToDeep = false;  // the view asked for, to open it in the program with deep mode
 
   const Module = {
     canvas,
     locateFile: (name) => folder + name,
-    mainScriptUrlOrBlob: new URL(folder + 'cardiolux.js', location.href).href,
+    mainScriptUrlOrBlob: new URL(folder + program + '.js', location.href).href,
     cardioluxClockStart: Number(params.get('clock')) || 0,
     cardioluxIdleCount: 0,
     cardioluxFirstPictureMs: 0,
@@ -36,8 +47,9 @@
     cardioluxTypedAt: 0,
     cardioluxCommandMs: 0,
     cardioluxEndedCount: 0,
-    cardioluxSharedView: sharedView(),
+    cardioluxSharedView: shared.text,
     cardioluxBuild: threaded ? 'threads' : 'single',
+    cardioluxDeep: deep,
     cardioluxEnglish: english,
     preRun: [() => {
       FS.mkdir('/slots');
@@ -81,11 +93,21 @@
       const link = shareLink(text);
       if (!link) return;
       history.replaceState(null, '', link);
+      if (switchingToDeep) {
+        location.reload();
+        return;
+      }
       Module.cardioluxSharedText = text;
       Module.cardioluxSharedLink = location.href;
       if (navigator.clipboard) navigator.clipboard.writeText(location.href).catch(() => {});
       say('Enlace a esta vista en la barra de direcciones y el portapapeles.',
           'Link to this view in the address bar and the clipboard.');
+    },
+    // Where the deep control leaves deep mode, and what the program says of it.
+    cardioluxDeepState: (on, said) => {
+      storeDeep(on);
+      showDeep(on);
+      status.textContent = said;
     },
     cardioluxYield: () => new Promise((resolve) => {
       const channel = new MessageChannel();
@@ -128,24 +150,35 @@
   // A view in the address as the fractal file's keys, #x1=…&y1=…&…&lm=…, into the file's text
   // for the program's own reader (which refuses it as it refuses a bad file), and the colour
   // scheme it was shown in, pm=1 to 5, on a line after the file's. Only those keys, each once,
-  // in plain characters; anything else is no view.
+  // in plain characters, as long as a file holds them (a deep view's edges longer than the
+  // explorer reads, in a number's characters); anything else is no view.
   function sharedView() {
     const hash = location.hash.slice(1);
-    if (!hash || hash.length > 1000) return '';
+    const none = { text: '', deep: false };
+    if (!hash || hash.length > kEdgeKeys.length * (kLongestEdge + 4) + 1000) return none;
     const pairs = new URLSearchParams(hash);
     const seen = new Set();
-    let text = 'MANDELBROT\r\n', scheme = '';
+    let text = 'MANDELBROT\r\n', scheme = '', deepView = false;
     for (const [key, value] of pairs) {
+      const longEdge = kEdgeKeys.includes(key) && value.length > kLongestValue;
       if (key === kSchemeKey && !seen.has(key) && /^[1-5]$/.test(value)) {
         scheme = `${key}=${value}\r\n`;
-      } else if (!kViewKeys.includes(key) || seen.has(key) || !/^[\x21-\x7e]{1,40}$/.test(value)) {
-        return '';
+      } else if (!kViewKeys.includes(key) || seen.has(key) || !/^[\x21-\x7e]+$/.test(value) ||
+                 value.length > (longEdge ? kLongestEdge : kLongestValue) || (longEdge && !/^[-+0-9.eE]+$/.test(value))) {
+        return none;
       } else {
         text += `${key}=${value}\r\n`;
+        deepView ||= longEdge;
       }
       seen.add(key);
     }
-    return kViewKeys.every((k) => seen.has(k)) ? text + scheme : '';
+    return kViewKeys.every((k) => seen.has(k)) ? { text: text + scheme, deep: deepView } : none;
+  }
+  function storedDeep() {
+    try { return localStorage.getItem(kDeepKey) === '1'; } catch (e) { return false; }
+  }
+  function storeDeep(on) {
+    try { localStorage.setItem(kDeepKey, on ? '1' : '0'); } catch (e) { /* no storage: this page alone */ }
   }
   // The file's text and the scheme as the program writes them, into the address's fragment.
   function shareLink(text) {
@@ -284,11 +317,34 @@
       row(...line.split('\t'));
     heading(english ? 'Touch' : 'Pantalla táctil');
     for (const [es, esWhat, en, enWhat] of kTouch) row(english ? en : es, english ? enWhat : esWhat);
-    legend.replaceChildren(table);
+    document.getElementById('legend-table').replaceChildren(table);
   }
   legend.onclick = () => { legend.hidden = true; canvas.focus(); };
   document.getElementById('legend-toggle').onclick = () => { legend.hidden = !legend.hidden; canvas.focus(); };
   Module.onRuntimeInitialized = fillLegend;
+
+  // The deep control (on the bar and in the legend): the program with deep mode turns it on or
+  // off itself; the first one hands its view over to it, by the share link, in a page loaded
+  // anew (the deep part comes only then).
+  const deepControls = document.querySelectorAll('[data-action="deep"]');
+  function showDeep(on) {
+    for (const control of deepControls) control.setAttribute('aria-pressed', on ? 'true' : 'false');
+  }
+  showDeep(deep);
+  for (const control of deepControls) {
+    control.onclick = () => {
+      if (!Module.calledRun) return;
+      if (deep) {
+        type([kDeep]);
+      } else {
+        storeDeep(true);
+        switchingToDeep = true;
+        say('Cargando el modo profundo…', 'Loading deep mode…');
+        type([kShare]);
+      }
+      canvas.focus();
+    };
+  }
 
   const restart = document.querySelector('[data-action="restart"]');
   restart.onclick = () => {
@@ -346,13 +402,25 @@
   }
 
   // Offline after one visit: the service worker keeps every file of the site.
-  if ('serviceWorker' in navigator) navigator.serviceWorker.register('service_worker.js').catch(() => {});
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('service_worker.js').catch(() => {});
+    // The deep part, fetched on demand, is kept too once the worker is in charge.
+    if (deep) {
+      const files = ['.js', '.wasm', ...(threaded ? ['.worker.js'] : [])].map((end) => folder + program + end);
+      navigator.serviceWorker.onmessage = (event) => {
+        if (event.data && event.data.kept) Module.cardioluxDeepKept = true;
+      };
+      navigator.serviceWorker.ready.then((registration) => registration.active.postMessage({ keep: files }))
+        .catch(() => {});
+    }
+  }
 
   window.cardioluxTest = { type, queue };
-  if (threaded) say('Cardiolux (con hilos)', 'Cardiolux (threads)');
-  else say('Cardiolux (un hilo)', 'Cardiolux (one thread)');
+  const mode = deep ? (english ? ', deep mode' : ', modo profundo') : '';
+  if (threaded) say(`Cardiolux (con hilos${mode})`, `Cardiolux (threads${mode})`);
+  else say(`Cardiolux (un hilo${mode})`, `Cardiolux (one thread${mode})`);
   const script = document.createElement('script');
-  script.src = folder + 'cardiolux.js';
+  script.src = folder + program + '.js';
   document.body.appendChild(script);
   canvas.focus();
 })();

@@ -1,9 +1,11 @@
 // The page offline: every file of both builds is kept in a cache named after the site's
-// version, so that after one visit the page loads and draws with the server gone. The file
-// list and the version (a hash of the files) are written in when the site is put together.
+// version, so that after one visit the page loads and draws with the server gone; the deep part
+// and the benchmark once they were first fetched. The file lists and the version (a hash of the
+// files) are written in when the site is put together.
 'use strict';
 const kVersion = '@VERSION@';
 const kFiles = @FILES@;
+const kOnDemand = @ON_DEMAND@;
 const kCache = 'cardiolux-' + kVersion;
 
 self.addEventListener('install', (event) => {
@@ -18,6 +20,14 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
+// The page's program loaded on demand (the deep part): kept, then the page told.
+self.addEventListener('message', (event) => {
+  const keep = ((event.data && event.data.keep) || []).filter((path) => kOnDemand.includes(path));
+  event.waitUntil(caches.open(kCache)
+    .then((cache) => Promise.all(keep.map((path) => cache.match(path).then((hit) => hit || cache.add(path)))))
+    .then(() => event.source && event.source.postMessage({ kept: keep })));
+});
+
 // The site's files from the cache (the page itself whatever its query or fragment), the
 // network for anything else, or when a file is not in the cache.
 self.addEventListener('fetch', (event) => {
@@ -26,7 +36,15 @@ self.addEventListener('fetch', (event) => {
   const scope = new URL(self.registration.scope);
   let path = url.pathname.startsWith(scope.pathname) ? url.pathname.slice(scope.pathname.length) : null;
   if (path === '') path = 'index.html';
-  if (path === null || !kFiles.includes(path)) return;
-  event.respondWith(caches.open(kCache).then((cache) => cache.match(path))
-                      .then((hit) => hit || fetch(event.request)));
+  if (path === null) return;
+  if (kFiles.includes(path)) {
+    event.respondWith(caches.open(kCache).then((cache) => cache.match(path))
+                        .then((hit) => hit || fetch(event.request)));
+  } else if (kOnDemand.includes(path)) {
+    event.respondWith(caches.open(kCache).then((cache) => cache.match(path).then((hit) => hit || fetch(event.request)
+      .then((response) => {
+        if (response.ok) cache.put(path, response.clone());
+        return response;
+      }))));
+  }
 });

@@ -77,7 +77,7 @@ void salvar_paleta(char c);
 void rango_paleta(char c);
 void cargar_fractal(char c);
 // Loads a fractal file's text as F loads the slot (a view shared as a link), writing no slot;
-// 1 when the view was taken.
-int cargar_fractal_de_texto(const std::string& texto);
+// 1 when the view was taken. A deep view deep mode refuses is named `nombre` in the box.
+int cargar_fractal_de_texto(const std::string& texto, const std::string& nombre);
 void salvar_fractal(char c);
 void rango_fractal(char c);

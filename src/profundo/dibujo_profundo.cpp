@@ -62,11 +62,16 @@ void empezar(int primera, int ultima, int orden) {
   if (!g.renderer || g.limite != limite || g.ancho != ancho() || g.alto != alto() || !misma_vista(g.vista, vista())) {
     // The reference orbit of a high limit takes long: the window goes on answering meanwhile
     // (a key pressed stops the drawing at its first column).
-    auto hecho = std::async(std::launch::async, [v = vista(), w = ancho(), h = alto(), limite] {
+    auto nuevo = [v = vista(), w = ancho(), h = alto(), limite] {
       return std::make_unique<deep::Renderer>(v, w, h, limite);
-    });
+    };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    g.renderer = nuevo();  // the one-thread page has no thread beside it
+#else
+    auto hecho = std::async(std::launch::async, nuevo);
     while (hecho.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) keep_alive();
     g.renderer = hecho.get();
+#endif
     g.vista = vista();
     g.limite = limite;
     g.ancho = ancho();

@@ -113,7 +113,11 @@ void reiniciar() {
 
 void limite_de_los_dobles() {
   if (std::exchange(g_limite_dicho, true)) return;
+#if defined(__EMSCRIPTEN__)
+  backend::show_message(kLimiteDeLosDoblesEnLaPagina);
+#else
   backend::show_message("límite de los dobles: cardiolux --deep sigue más allá");
+#endif
 }
 
 bool calcular_coords() {

@@ -1,4 +1,5 @@
-// The page's build: deep mode is never on, every command is the default one.
+// The page's first program: deep mode is never on, every command is the default one (the
+// page loads cardiolux-deep when deep mode is first turned on).
 #include "modo_profundo.h"
 
 #include <utility>
@@ -16,7 +17,7 @@ bool activo() { return false; }
 void reiniciar() { g_dicho = false; }
 void limite_de_los_dobles() {
   if (std::exchange(g_dicho, true)) return;
-  backend::show_message("límite de precisión de los dobles");
+  backend::show_message(kLimiteDeLosDoblesEnLaPagina);
 }
 void olvidar() {}
 bool calcular_coords() { return false; }

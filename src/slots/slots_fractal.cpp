@@ -1,5 +1,6 @@
 // The fractal slots: load, save and the fractal slot range.
 #include <cstdio>
+#include <memory>
 
 #include "abrir_slot.h"
 #include "fractal.h"
@@ -24,45 +25,52 @@ int aplicar_fractal(bool aceptado, const ValoresFractal& v, void (*en_vigor)() =
   return 1;
 }
 
-}  // namespace
-
-void cargar_fractal(char c) {
-  const std::string nombre = nombre_fractal(c);
-  const int fd = abrir_slot(nombre);
-  if (fd < 0) return;
+// A fractal file from `abrir` (null: nothing to read), read again in high precision by deep
+// mode when its edges' lines are too long; the box that says why deep mode refuses it has
+// `aviso` over `nombre`.
+template <class Abrir>
+int cargar(Abrir abrir, const std::string& nombre, const std::string& aviso) {
   ValoresFractal v;
   bool aceptado;
   {
-    TextoDos archivo(fd);
-    aceptado = leer_fractal(archivo, v);
+    const std::unique_ptr<TextoDos> archivo = abrir();
+    if (!archivo) return 0;
+    aceptado = leer_fractal(*archivo, v);
   }
-  // Deep mode reads again, in high precision, a file whose edges' lines are too long.
-  const int otra = aceptado || !profundo::encendido() ? -1 : abrir_slot(nombre);
-  if (otra >= 0) {
-    TextoDos archivo(otra);
+  const std::unique_ptr<TextoDos> otra = aceptado || !profundo::encendido() ? nullptr : abrir();
+  if (otra) {
     ValoresFractal profunda;
     const char* causa = nullptr;
-    switch (profundo::leer(archivo, profunda)) {
+    switch (profundo::leer(*otra, profunda)) {
       case profundo::Lectura::no_profunda: break;
       case profundo::Lectura::rechazada: causa = "no es una vista profunda válida"; break;
       case profundo::Lectura::demasiado_profunda: causa = "la vista es demasiado profunda"; break;
       case profundo::Lectura::leida:
-        if (aplicar_fractal(true, profunda, profundo::tomar_leida)) return;
+        if (aplicar_fractal(true, profunda, profundo::tomar_leida)) return 1;
         break;
     }
     if (causa) {
-      avisar(con_slot(" ¡Fractal  %c no cargado!", " ¡Fractal %d%c no cargado!", gn_RangoFractal, c),
-             nombre + ": " + causa);
-      return;
+      avisar(aviso, nombre + ": " + causa);
+      return 0;
     }
   }
-  aplicar_fractal(aceptado, v);
+  return aplicar_fractal(aceptado, v);
 }
 
-int cargar_fractal_de_texto(const std::string& texto) {
-  ValoresFractal v;
-  const bool aceptado = leer_fractal(texto, v);
-  return aplicar_fractal(aceptado, v);
+}  // namespace
+
+void cargar_fractal(char c) {
+  const std::string nombre = nombre_fractal(c);
+  cargar(
+      [&]() -> std::unique_ptr<TextoDos> {
+        const int fd = abrir_slot(nombre);
+        return fd < 0 ? nullptr : std::make_unique<TextoDos>(fd);
+      },
+      nombre, con_slot(" ¡Fractal  %c no cargado!", " ¡Fractal %d%c no cargado!", gn_RangoFractal, c));
+}
+
+int cargar_fractal_de_texto(const std::string& texto, const std::string& nombre) {
+  return cargar([&] { return std::make_unique<TextoDos>(texto); }, nombre, " ¡Fractal no cargado!");
 }
 
 ValoresFractal fractal_actual() {

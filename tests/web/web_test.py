@@ -2,7 +2,8 @@
 """The explorer's web page in Debian's headless Chromium, driven over the DevTools protocol
 through a pipe: for both builds, a table of steps (keys, touches with touch emulation, the key
 pad, a share link, the restart after the exit) whose screenshots must equal, pixel for pixel,
-the replay driver's pictures of the same keys or pointer tokens. Prints one line per step, then
+the replay driver's pictures of the same keys or pointer tokens; the page on a phone; deep
+mode, against the replay driver's deep pictures. Prints one line per step, then
 the times the page measured itself: the first complete picture, the deep view, a stop.
 
 usage: web_test.py SITE_DIR BUILD_DIR   (SITE_DIR as scripts/web.sh --build leaves it)"""
@@ -337,6 +338,143 @@ def run_phone(build, site, build_dir, tmp):
     return failures
 
 
+# Deep mode: a view 4e-13 wide at c = i, which doubles still hold, as a link; then the key pad's
+# grid at its finest level and Enter, three times, past what doubles hold (9.8e-17 wide).
+DEEP_START = '#x1=-2e-13&y1=0.99999999999985&x2=2e-13&y2=1.00000000000015&a1=10&p1=2&a2=40&p2=3&a3=63&p3=5&lm=2048'
+DEEP_PAD = ['z'] + ['PageUp'] * 7 + ['Enter', 'z', 'Enter', 'z', 'Enter']
+DEEP_PAD_TOKENS = 'Z ' + 'PgUp ' * 7 + 'Enter Z Enter Z Enter'
+# Deep links the deep readers refuse: edges out of order, and a view deeper than it draws.
+DIGITS = '1' * 50
+BAD_DEEP_LINKS = [
+    ('edges out of order', f'#x1=0.{DIGITS}2&y1=0.{DIGITS}&x2=0.{DIGITS}1&y2=0.{DIGITS}1'),
+    ('too deep', f'#x1=0.{DIGITS}&y1=0.{DIGITS}&x2=0.{DIGITS}{"0" * 13000}1&y2=0.{DIGITS}{"0" * 13000}1'),
+]
+
+
+def view_text(link):
+    """A link's fragment as the fractal file's text the page hands the program."""
+    from urllib.parse import parse_qsl
+    return 'MANDELBROT\r\n' + ''.join(f'{k}={v}\r\n' for k, v in parse_qsl(link[1:]))
+
+
+def run_deep(build, site, build_dir, tmp):
+    """Deep mode on a phone's touch screen: the page's first load without the deep part, the
+    deep control, the key pad past the doubles' limit, a deep share link in a fresh page, a
+    reload offline with deep mode on, and deep links refused; each screen against
+    cardiolux-replay --deep of the same keys."""
+    failures = 0
+    httpd = serve.server(site)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    url = f'http://127.0.0.1:{httpd.server_address[1]}/?clock={CLOCK}' + ('&build=single' if build == 'single' else '')
+
+    def check(ok, what):
+        nonlocal failures
+        print(f'{"ok" if ok else "not ok"} - {build}: deep mode: {what}')
+        failures += not ok
+
+    def against_replay(browser, view, tokens, what):
+        """The page's screen (its capture) against the replay driver's with `view` in slot 9."""
+        replay_dir = tempfile.mkdtemp(dir=tmp)
+        os.makedirs(os.path.join(replay_dir, 'fra'))
+        with open(os.path.join(replay_dir, 'fra', '9.fra'), 'w', newline='') as f:
+            f.write(view)
+        want, got = os.path.join(tmp, f'{build}-deep-want.png'), os.path.join(tmp, f'{build}-deep-got.png')
+        subprocess.run([os.path.join(build_dir, 'cardiolux-replay'), '--deep', '--dir', replay_dir, '--keys',
+                        ('F 9 ' + tokens).strip(), '--png', want], check=True)
+        page_capture(browser, got)
+        ok, detail = same_picture(got, want)
+        check(ok, what + ('' if ok else f' ({detail} pixels differ)'))
+
+    def deep_loaded(browser):
+        return browser.evaluate("performance.getEntriesByType('resource').some((e) => /cardiolux-deep/.test(e.name))")
+
+    def settled_page(browser, what):
+        browser.wait_for('Module.cardioluxIdleCount >= 1 && ' + SETTLED.replace('Module.cardioluxTypedAt', '0'), what)
+
+    browsers = []
+    try:
+        browser = Browser(tempfile.mkdtemp(dir=tmp))
+        browsers.append(browser)
+        browser.open(url + DEEP_START, size=(390, 844), mobile=True, language='es-ES')
+        settled_page(browser, 'the first picture')
+        check(not browser.evaluate('Module.cardioluxDeep') and not deep_loaded(browser),
+              'the first load has no deep part')
+        browser.evaluate("document.querySelector('#bar [data-action=\"deep\"]').click()")
+        browser.wait_for('Module.cardioluxDeep === true', 'the page with deep mode')
+        settled_page(browser, 'the picture in deep mode')
+        check(browser.evaluate("document.querySelector('#bar [data-action=\"deep\"]').getAttribute('aria-pressed')")
+              == 'true', 'the control turned it on')
+        against_replay(browser, view_text(DEEP_START), '', 'turned on, the same screen')
+        for key in DEEP_PAD:
+            before = browser.evaluate('Module.cardioluxTypedAt')
+            browser.evaluate(f"document.querySelector('#pad [data-key=\"{key}\"]').click()")
+            browser.wait_for(f'Module.cardioluxTypedAt > {before} && {SETTLED}', 'the key pad')
+        against_replay(browser, view_text(DEEP_START), DEEP_PAD_TOKENS, 'the key pad past the doubles\' limit')
+        # A double tap zooms in there, deeper still.
+        box = browser.evaluate("(() => { const r = canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
+        finger = (box[0] + 200.5 * box[2] / 640, box[1] + 150.5 * box[3] / 480)
+        before = browser.evaluate('Module.cardioluxTypedAt')
+        browser.touch(finger)
+        browser.touch(finger)
+        browser.wait_for(f'Module.cardioluxTypedAt > {before} && {SETTLED}', 'the double tap')
+        against_replay(browser, view_text(DEEP_START), DEEP_PAD_TOKENS + ' Click:200,150 DoubleClick:200,150',
+                       'a double tap past the doubles\' limit')
+        # Past doubles it stays on; the legend's control says so too.
+        browser.evaluate("document.querySelector('#legend [data-action=\"deep\"]').click()")
+        browser.wait_for("/no cabe en dobles/.test(document.getElementById('status').textContent)", 'the refusal')
+        check(browser.evaluate('localStorage.getItem("cardiolux-deep")') == '1', 'past doubles it stays on')
+        # The share link carries every digit; a fresh page opens it in deep mode.
+        browser.evaluate("document.querySelector('[data-action=\"share\"]').click()")
+        browser.wait_for('Module.cardioluxSharedLink', 'the share link')
+        link, shared = browser.evaluate('Module.cardioluxSharedLink'), browser.evaluate('Module.cardioluxSharedText')
+        check(len(link) > 200, f'the share link has every digit ({len(link)} characters)')
+        fresh = Browser(tempfile.mkdtemp(dir=tmp))
+        browsers.append(fresh)
+        fresh.open(link, size=(390, 844), mobile=True)
+        fresh.wait_for('Module.cardioluxDeep === true', 'the link in deep mode')
+        settled_page(fresh, 'the deep link\'s picture')
+        against_replay(fresh, shared, '', 'a deep share link in a fresh page')
+        # Reloaded with the server gone: the deep part from the service worker's cache.
+        browser.wait_for('Module.cardioluxDeepKept === true', 'the deep part kept')
+        httpd.shutdown()
+        httpd.server_close()
+        browser.call('Page.reload')
+        browser.wait_for('Module.cardioluxDeep === true', 'the page offline')
+        settled_page(browser, 'the page offline')
+        against_replay(browser, shared, '', 'reloaded offline with deep mode on')
+        # Bad deep links (the server back): a box that says why over the start picture, which
+        # Esc shows again, and no slot written.
+        httpd = serve.server(site)
+        threading.Thread(target=httpd.serve_forever, daemon=True).start()
+        base = f'http://127.0.0.1:{httpd.server_address[1]}/?clock={CLOCK}' + ('&build=single' if build == 'single' else '')
+        rest = '&a1=10&p1=2&a2=40&p2=3&a3=63&p3=5&lm=256'
+        for what, bad in BAD_DEEP_LINKS:
+            fresh.call('Page.navigate', url='about:blank')
+            fresh.wait_for("location.href === 'about:blank'", 'a blank page')
+            fresh.call('Page.navigate', url=base + bad + rest)
+            fresh.wait_for('Module.cardioluxDeep === true', what)
+            settled_page(fresh, what)
+            boxed = os.path.join(tmp, f'{build}-boxed.png')
+            page_capture(fresh, boxed)
+            start = os.path.join(tmp, f'{build}-start.png')
+            subprocess.run([os.path.join(build_dir, 'cardiolux-replay'), '--deep', '--dir', tempfile.mkdtemp(dir=tmp),
+                            '--keys', '', '--png', start], check=True)
+            shows_box = not same_picture(boxed, start)[0]
+            slots = fresh.evaluate("(() => { try { return FS.readdir('/slots/fra').length; } catch (e) { return 2; } })()")
+            before = fresh.evaluate('Module.cardioluxTypedAt')
+            fresh.evaluate('cardioluxTest.type([27])')
+            fresh.wait_for(f'Module.cardioluxTypedAt > {before} && {SETTLED}', 'Esc')
+            page_capture(fresh, boxed)
+            check(shows_box and same_picture(boxed, start)[0] and slots == 2,
+                  f'a link with {what} is refused in a box, nothing written')
+    finally:
+        for b in browsers:
+            b.close()
+        httpd.shutdown()
+        httpd.server_close()
+    return failures
+
+
 def run_build(build, site, build_dir, tmp):
     failures = 0
     httpd = serve.server(site)
@@ -501,7 +639,8 @@ def run_build(build, site, build_dir, tmp):
 def main():
     site, build_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory() as tmp:
-        failures = sum(run_build(build, site, build_dir, tmp) + run_phone(build, site, build_dir, tmp)
+        failures = sum(run_build(build, site, build_dir, tmp) + run_phone(build, site, build_dir, tmp) +
+                       run_deep(build, site, build_dir, tmp)
                        for build in ('threads', 'single'))
     sys.exit(1 if failures else 0)
 

@@ -18,8 +18,11 @@
 #include "headless.h"
 #include "mandel.h"
 #if defined(CARDIOLUX_DEEP_VIEWS)
+#include "deep_fractal_text.h"
 #include "modo_profundo.h"
+#if !defined(__EMSCRIPTEN__)
 #include "view_input.h"
+#endif
 #endif
 
 namespace {
@@ -122,17 +125,33 @@ double median_of(std::vector<double> ms) {
 }
 
 #if defined(CARDIOLUX_DEEP_VIEWS)
-// Deep views are the desktop's: the page's build has no MPFR.
-int bench_deep(const Options& o) {
-  InputView view;
+// A deep view from a fractal file, or on the desktop a capture too (the page has no PNG reader).
+bool read_deep_view(const std::string& path, ValoresFractal& v, deep::View& view) {
+#if defined(__EMSCRIPTEN__)
+  const int fd = abrir_slot(path);
+  if (fd < 0) return false;
+  TextoDos file(fd);
+  return deep_text::read(file, true, v, view) == deep_text::Read::read;
+#else
+  InputView input;
   std::string error;
-  if (!read_view(o.deep_file, true, view, error)) {
-    std::fprintf(stderr, "cardiolux-bench: %s\n", error.c_str());
+  if (!read_view(path, true, input, error)) return false;
+  v = input.v;
+  view = *input.deep;
+  return true;
+#endif
+}
+
+int bench_deep(const Options& o) {
+  ValoresFractal v;
+  deep::View view;
+  if (!read_deep_view(o.deep_file, v, view)) {
+    std::fprintf(stderr, "cardiolux-bench: %s: not a valid fractal file\n", o.deep_file.c_str());
     return 1;
   }
   const int width = o.width > 0 ? o.width : 640, height = o.width > 0 ? o.height : 480;
-  const int limit = o.limit > 0 ? o.limit : view.v.limite;
-  if (!deep::renderable(*view.deep, width, height)) {
+  const int limit = o.limit > 0 ? o.limit : v.limite;
+  if (!deep::renderable(view, width, height)) {
     std::fputs("cardiolux-bench: the view is too deep for its pixels at that size\n", stderr);
     return 1;
   }
@@ -144,7 +163,7 @@ int bench_deep(const Options& o) {
   long long needed = 0, computed = 0;
   for (int r = 0; r < o.repeat; ++r) {
     const auto started = std::chrono::steady_clock::now();
-    const deep::Renderer renderer(*view.deep, width, height, limit, !o.exact);
+    const deep::Renderer renderer(view, width, height, limit, !o.exact);
     for (int top = 0; top < height; top += band_renderer::kBandRows)
       renderer.compute_rows(top, std::min(band_renderer::kBandRows, height - top), entry_of_steps.data(),
                             band.data(), stride);
