@@ -38,12 +38,20 @@ bool avx512_usable() {
 }
 #endif
 
+#if defined(CARDIOLUX_SSE2_KERNEL) && defined(__EMSCRIPTEN__)
+// WebAssembly's two lanes lose to one delta at a time (their blends and gathers cost more than
+// they save: a deep picture takes 1.1 to 1.8 times as long), so the page steps deltas plainly.
+constexpr PerturbKernel kPerturbSse2 = perturb_kernel_scalar;
+#elif defined(CARDIOLUX_SSE2_KERNEL)
+constexpr PerturbKernel kPerturbSse2 = perturb_kernel_sse2;
+#endif
+
 // From the plain iteration to the widest vectors; the order is the automatic choice's
 // preference, last first. A row stands under the condition its kernel's file is built on.
 constexpr MandelKernelEntry kKernels[] = {
     {"scalar", always, mandel_kernel_scalar, perturb_kernel_scalar},
 #if defined(CARDIOLUX_SSE2_KERNEL)
-    {"sse2", always, mandel_kernel_sse2, perturb_kernel_sse2},
+    {"sse2", always, mandel_kernel_sse2, kPerturbSse2},
 #endif
 #if defined(__x86_64__)
     {"avx2", [] { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }, mandel_kernel_avx2,
