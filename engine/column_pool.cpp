@@ -64,6 +64,8 @@ thread_local uint64_t t_streamed_useful = 0;
 inline void cpu_relax() {
 #if defined(__x86_64__)
   _mm_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
 #else
   std::this_thread::yield();
 #endif

@@ -60,6 +60,9 @@ constexpr MandelKernelEntry kKernels[] = {
 #if defined(CARDIOLUX_AVX512_KERNEL)
     {"avx512", avx512_usable, mandel_kernel_avx512, perturb_kernel_avx512},
 #endif
+#if defined(CARDIOLUX_NEON_KERNEL)
+    {"neon", always, mandel_kernel_neon, perturb_kernel_neon},
+#endif
 };
 
 std::atomic<const MandelKernelEntry*> g_chosen{nullptr};

@@ -43,6 +43,7 @@ int mandel_kernel_scalar(MandelColumn& col, int from, int to, MandelEscape* out,
 int mandel_kernel_sse2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
 int mandel_kernel_avx2(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
 int mandel_kernel_avx512(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
+int mandel_kernel_neon(MandelColumn& col, int from, int to, MandelEscape* out, bool detect_cycles);
 
 // Sets up a column of `rows` points at step 0.
 void mandel_column_start(MandelColumn& col, int rows, int top, double cx, double y2, double step_y);
@@ -136,6 +137,8 @@ void perturb_kernel_avx2(const PerturbReference& r, PerturbPixel* pixels, int co
                          long& iterations);
 void perturb_kernel_avx512(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
                            long& iterations);
+void perturb_kernel_neon(const PerturbReference& r, PerturbPixel* pixels, int count, int stop, int* steps,
+                         long& iterations);
 
 // The SSE2 kernel is built for x86-64, and for WebAssembly, whose SIMD the SSE2 intrinsics map
 // onto one for one; the AVX2 and AVX-512 kernels for x86-64 alone.
@@ -144,6 +147,10 @@ void perturb_kernel_avx512(const PerturbReference& r, PerturbPixel* pixels, int 
 #endif
 #if defined(__x86_64__)
 #define CARDIOLUX_AVX512_KERNEL 1
+#endif
+// The NEON kernel for 64-bit ARM, where every processor has it.
+#if defined(__aarch64__)
+#define CARDIOLUX_NEON_KERNEL 1
 #endif
 
 // A kernel of the table: the dispatcher, CARDIOLUX_KERNEL, the benchmarks and the tests all

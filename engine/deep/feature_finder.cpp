@@ -1,6 +1,7 @@
 #include "feature_finder.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace deep {
@@ -65,7 +66,7 @@ class Arithmetic {
   }
   // The exponent of |a| (2^(e-1) <= max(|x|, |y|) < 2^e), very low for 0.
   static long exponent(const Complex& a) {
-    long e = -(1L << 40);
+    long e = std::numeric_limits<long>::min() / 2;  // below every exponent MPFR has, 32-bit longs too
     if (!mpfr_zero_p(a.x.get())) e = std::max(e, static_cast<long>(mpfr_get_exp(a.x.get())));
     if (!mpfr_zero_p(a.y.get())) e = std::max(e, static_cast<long>(mpfr_get_exp(a.y.get())));
     return e;
