@@ -1,7 +1,7 @@
 // The compression under the PNG writer: raw deflate of one band and the check values of the
-// zlib stream and the PNG chunks. Natively ISA-L deflates and sums (zlib combines the sums and
-// makes the chunks' CRCs); where neither is at hand (the web build) bands are stored
-// uncompressed, which every decoder reads the same.
+// zlib stream and the PNG chunks. Natively ISA-L deflates and sums, or zlib where ISA-L is not
+// at hand (zlib combines the sums and makes the chunks' CRCs either way); in the web build
+// bands are stored uncompressed, which every decoder reads the same.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
+// Bands deflated and summed by ISA-L (the sums' combination and the CRCs are zlib's,
+// compression_zlib_sums.cpp).
 #include <isa-l/igzip_lib.h>
-#include <zlib.h>
 
 #include <memory>
 
@@ -52,13 +53,5 @@ bool band(const uint8_t* input, size_t size, bool last, std::vector<uint8_t>& ou
 }
 
 uint32_t adler32(const uint8_t* data, size_t size) { return isal_adler32(1, data, size); }
-
-uint32_t adler32_combine(uint32_t first, uint32_t second, size_t second_size) {
-  return static_cast<uint32_t>(::adler32_combine(first, second, static_cast<z_off_t>(second_size)));
-}
-
-uint32_t crc32(uint32_t crc, const uint8_t* data, size_t size) {
-  return size == 0 ? crc : static_cast<uint32_t>(::crc32_z(crc, data, size));  // a null buffer would reset it
-}
 
 }  // namespace compression

@@ -118,6 +118,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CARDIOLUX_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The arm64 cross build's package is for arm64 (dpkg names the machine's own architecture).
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 # Without it captures go to ~/Pictures whatever the desktop's language calls that folder.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-user-dirs)
 include(CPack)

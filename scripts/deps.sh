@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build (and, with --test, the tests) need, when missing.
+# Installs the Debian packages the build (and, with --test, the tests) need, when missing; with
+# --arm64 those of the arm64 cross build and its tests (multiarch's arm64 added to dpkg first).
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libisal-dev nlohmann-json3-dev)
@@ -26,14 +27,29 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(slurm-wlm munge ffmpeg)
 fi
 
+sudo_cmd=()
+[[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+if [[ "${1:-}" == "--arm64" ]]; then
+  # The cross compiler, qemu-user for the programs and the tests, the libraries for arm64
+  # (ISA-L's development package cannot be installed beside the native one: the arm64 build
+  # deflates with zlib), and lintian for the package.
+  packages=(g++-aarch64-linux-gnu qemu-user dpkg-dev lintian python3 nlohmann-json3-dev)
+  for p in libsdl2-dev libx11-dev libpng-dev zlib1g-dev libmpfr-dev libgmp-dev libgtest-dev libbenchmark-dev \
+           libavcodec-dev libavformat-dev libavutil-dev libswscale-dev; do
+    packages+=("$p:arm64")
+  done
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo_cmd[@]}" dpkg --add-architecture arm64
+    "${sudo_cmd[@]}" apt-get update -q
+  fi
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-sudo_cmd=()
-[[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Builds and runs the test stages: the suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the plain suite, the explorer in a real window, the web page in a headless browser, and the
-# PNG reader fuzzed for a few seconds. Every stage runs even when one before it failed; the last
+# the plain suite, the explorer in a real window, the web page in a headless browser, the arm64
+# cross build under qemu-user, and the PNG reader fuzzed for a few seconds. Every stage runs even when one before it failed; the last
 # line counts the tests of the whole run, and the exit status is non-zero when anything failed.
 #   bash scripts/test.sh [STAGE...]   only the named stages (all when none); --list names them
 # CARDIOLUX_WERROR=ON in the environment turns compiler warnings into errors in every build.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-stages=(sanitize plain window web fuzz)
+stages=(sanitize plain window web arm64 fuzz)
 declare -A about=(
   [sanitize]="the suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/"
   [plain]="the plain suite with the install into a temporary prefix, in build/"
   [window]="the explorer in a real window under Xvfb (builds build/ as needed)"
   [web]="the web page in headless Chromium, in build-web/ (builds build/ as needed)"
+  [arm64]="the arm64 cross build in build-arm64/, its tests under qemu-user, its outputs against build/'s, its package (skipped where its packages cannot be installed)"
   [fuzz]="the PNG reader's fuzzer for 5 s from its corpus, in build-fuzz/"
 )
 if [[ ${1:-} == --list ]]; then
@@ -137,6 +138,23 @@ stage_web() {
     summary+=("FAILED  build the web page (build-web.log)")
     failed=$((failed + 1))
   fi
+}
+
+# The arm64 cross build and its tests under qemu-user: the suite but for what stays native (the
+# pyramid's page in the browser, the installed tree, the cluster's scripts) and what an emulator
+# cannot keep to (signals that interrupt a call); then its outputs against the plain build's,
+# and its package.
+arm64_native_only='^(viewer|install)$|^SlurmScript\.|^StoppedTools\.|^SafeFile\.AWriteOrAReadASignalInterruptsIsRetried$'
+stage_arm64() {
+  if ! bash scripts/deps.sh --arm64; then
+    summary+=("skipped arm64: its packages cannot be installed here")
+    return
+  fi
+  plain_built || return
+  build "arm64" build-arm64 all -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake || return
+  suite "tests on arm64 under qemu-user" build-arm64 -LE 'window|cluster' -E "$arm64_native_only"
+  steps "arm64's outputs against x86-64's" bash tests/arm64/same_outputs.sh build build-arm64
+  steps "the arm64 package" bash tests/arm64/package.sh build-arm64-pkg
 }
 
 stage_fuzz() {

@@ -16,20 +16,25 @@
 #ifndef CARDIOLUX_BINARY_DIR
 #define CARDIOLUX_BINARY_DIR ""
 #endif
+#ifndef CARDIOLUX_TOOL_EMULATOR
+#define CARDIOLUX_TOOL_EMULATOR ""  // the cross build's (qemu-aarch64), before every tool it starts
+#endif
 
 RunningTool::RunningTool(const std::string& folder, const std::string& cwd, const std::string& tool,
                          const std::vector<std::string>& args, const std::string& log) {
   watch_ = ::inotify_init1(IN_CLOEXEC);
   if (watch_ < 0 || ::inotify_add_watch(watch_, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) return;
-  const std::string program = std::string(CARDIOLUX_BINARY_DIR) + "/" + tool;
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  const std::string program = std::string(CARDIOLUX_BINARY_DIR) + "/" + tool, emulator = CARDIOLUX_TOOL_EMULATOR;
+  std::vector<char*> argv;
+  if (!emulator.empty()) argv.push_back(const_cast<char*>(emulator.c_str()));
+  argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ == 0) {
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
-    ::execv(program.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
 }
