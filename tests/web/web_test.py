@@ -254,6 +254,14 @@ PINCHES = [((240, 180), 40, 160, 'WheelUp:240,180'), ((320, 240), 160, 40, 'Whee
            ((240, 180), 100, 115, '')]
 
 
+def start_server(site, build):
+    """The site served on a port of its own, and the page's address for `build`."""
+    httpd = serve.server(site)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return httpd, (f'http://127.0.0.1:{httpd.server_address[1]}/?clock={CLOCK}' +
+                   ('&build=single' if build == 'single' else ''))
+
+
 def page_capture(browser, path):
     """The program's screen as the page's capture saves it, into `path`."""
     browser.evaluate('Module.cardioluxLastDownload = null; cardioluxTest.type([-2])')
@@ -269,9 +277,7 @@ def run_phone(build, site, build_dir, tmp):
     that scrolls sideways, pinches against the replay driver's wheel, the legend in both
     languages."""
     failures = 0
-    httpd = serve.server(site)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    url = f'http://127.0.0.1:{httpd.server_address[1]}/?clock={CLOCK}' + ('&build=single' if build == 'single' else '')
+    httpd, url = start_server(site, build)
 
     def check(ok, what):
         nonlocal failures
@@ -363,9 +369,7 @@ def run_deep(build, site, build_dir, tmp):
     reload offline with deep mode on, and deep links refused; each screen against
     cardiolux-replay --deep of the same keys."""
     failures = 0
-    httpd = serve.server(site)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    url = f'http://127.0.0.1:{httpd.server_address[1]}/?clock={CLOCK}' + ('&build=single' if build == 'single' else '')
+    httpd, url = start_server(site, build)
 
     def check(ok, what):
         nonlocal failures
@@ -444,9 +448,7 @@ def run_deep(build, site, build_dir, tmp):
         against_replay(browser, shared, '', 'reloaded offline with deep mode on')
         # Bad deep links (the server back): a box that says why over the start picture, which
         # Esc shows again, and no slot written.
-        httpd = serve.server(site)
-        threading.Thread(target=httpd.serve_forever, daemon=True).start()
-        base = f'http://127.0.0.1:{httpd.server_address[1]}/?clock={CLOCK}' + ('&build=single' if build == 'single' else '')
+        httpd, base = start_server(site, build)
         rest = '&a1=10&p1=2&a2=40&p2=3&a3=63&p3=5&lm=256'
         for what, bad in BAD_DEEP_LINKS:
             fresh.call('Page.navigate', url='about:blank')
@@ -477,9 +479,7 @@ def run_deep(build, site, build_dir, tmp):
 
 def run_build(build, site, build_dir, tmp):
     failures = 0
-    httpd = serve.server(site)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    url = f'http://127.0.0.1:{httpd.server_address[1]}/?clock={CLOCK}' + ('&build=single' if build == 'single' else '')
+    httpd, url = start_server(site, build)
     profile = tempfile.mkdtemp(dir=tmp)
     browser = Browser(profile)
     work = tempfile.mkdtemp(dir=tmp)  # the replay driver's slots

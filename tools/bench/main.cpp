@@ -118,6 +118,17 @@ bool parse(int argc, char** argv, Options& o) {
   return o.have_view && o.limit >= 0 && o.metodo >= 0 && !o.exact;
 }
 
+// The explorer on the headless backend, ready to draw in the options' style and threads.
+bool start_explorer(const Options& o) {
+  headless::start({});
+  cargar_valores_iniciales();
+  if (InicializarGraficos() != 1) return false;
+  SeleccionarFractal("MANDELBROT");
+  gn_Estilo = o.style;
+  mandel_set_threads(o.threads);
+  return true;
+}
+
 double median_of(std::vector<double> ms) {
   std::sort(ms.begin(), ms.end());
   const size_t n = ms.size();
@@ -186,12 +197,7 @@ int bench_deep(const Options& o) {
 // The explorer's own drawing of a deep view, in deep mode, each time from nothing.
 int bench_explorer_deep(const Options& o) {
   profundo::encender(true);
-  headless::start({});
-  cargar_valores_iniciales();
-  if (InicializarGraficos() != 1) return 1;
-  SeleccionarFractal("MANDELBROT");
-  gn_Estilo = o.style;
-  mandel_set_threads(o.threads);
+  if (!start_explorer(o)) return 1;
   const int fd = abrir_slot(o.deep_file);
   ValoresFractal v;
   profundo::Lectura read = profundo::Lectura::rechazada;
@@ -245,12 +251,7 @@ int main(int argc, char** argv) {
 #if defined(CARDIOLUX_DEEP_VIEWS)
   if (!o.deep_file.empty()) return o.metodo < 0 ? bench_deep(o) : bench_explorer_deep(o);
 #endif
-  headless::start({});
-  cargar_valores_iniciales();
-  if (InicializarGraficos() != 1) return 1;
-  SeleccionarFractal("MANDELBROT");
-  gn_Estilo = o.style;
-  mandel_set_threads(o.threads);
+  if (!start_explorer(o)) return 1;
   if (o.scalar) mandel_set_kernel(mandel_kernel_named("scalar"));
 
   // A first, one-step drawing starts the workers and sizes the buffers, outside the timing.
