@@ -423,6 +423,19 @@ def run_deep(build, site, build_dir, tmp):
         browser.wait_for(f'Module.cardioluxTypedAt > {before} && {SETTLED}', 'the double tap')
         against_replay(browser, view_text(DEEP_START), DEEP_PAD_TOKENS + ' Click:200,150 DoubleClick:200,150',
                        'a double tap past the doubles\' limit')
+        # G saves the deep view with every digit in the browser's storage, and a capture carries
+        # it in its text chunk, as on the desktop.
+        before = browser.evaluate('Module.cardioluxTypedAt')
+        browser.evaluate(f'cardioluxTest.type([{ord("G")}, {ord("3")}, 13])')
+        browser.wait_for(f'Module.cardioluxTypedAt > {before} && {SETTLED}', 'the save')
+        saved = browser.evaluate("(() => { try { return new TextDecoder().decode(FS.readFile('/slots/fra/3.fra')); }"
+                                 " catch (e) { return ''; } })()") or ''
+        edge = next((line for line in saved.split('\r\n') if line.startswith('x1=')), '')
+        check(len(edge) > 43, f'G saves the deep view with every digit ({len(edge)} characters of x1)')
+        captured = os.path.join(tmp, f'{build}-deep-capture.png')
+        page_capture(browser, captured)
+        with open(captured, 'rb') as f:
+            check(bool(edge) and edge.encode() in f.read(), 'a capture carries the deep view in its text chunk')
         # Past doubles it stays on; the legend's control says so too.
         browser.evaluate("document.querySelector('#legend [data-action=\"deep\"]').click()")
         browser.wait_for("/no cabe en dobles/.test(document.getElementById('status').textContent)", 'the refusal')
