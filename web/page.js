@@ -151,7 +151,7 @@
   // for the program's own reader (which refuses it as it refuses a bad file), and the colour
   // scheme it was shown in, pm=1 to 5, on a line after the file's. Only those keys, each once,
   // in plain characters, as long as a file holds them (a deep view's edges longer than the
-  // explorer reads, in a number's characters); anything else is no view.
+  // explorer reads, which the deep readers take or refuse); anything else is no view.
   function sharedView() {
     const hash = location.hash.slice(1);
     const none = { text: '', deep: false };
@@ -164,7 +164,7 @@
       if (key === kSchemeKey && !seen.has(key) && /^[1-5]$/.test(value)) {
         scheme = `${key}=${value}\r\n`;
       } else if (!kViewKeys.includes(key) || seen.has(key) || !/^[\x21-\x7e]+$/.test(value) ||
-                 value.length > (longEdge ? kLongestEdge : kLongestValue) || (longEdge && !/^[-+0-9.eE]+$/.test(value))) {
+                 value.length > (longEdge ? kLongestEdge : kLongestValue)) {
         return none;
       } else {
         text += `${key}=${value}\r\n`;
