@@ -36,15 +36,11 @@ self.addEventListener('fetch', (event) => {
   const scope = new URL(self.registration.scope);
   let path = url.pathname.startsWith(scope.pathname) ? url.pathname.slice(scope.pathname.length) : null;
   if (path === '') path = 'index.html';
-  if (path === null) return;
-  if (kFiles.includes(path)) {
-    event.respondWith(caches.open(kCache).then((cache) => cache.match(path))
-                        .then((hit) => hit || fetch(event.request)));
-  } else if (kOnDemand.includes(path)) {
-    event.respondWith(caches.open(kCache).then((cache) => cache.match(path).then((hit) => hit || fetch(event.request)
-      .then((response) => {
-        if (response.ok) cache.put(path, response.clone());
-        return response;
-      }))));
-  }
+  if (path === null || !(kFiles.includes(path) || kOnDemand.includes(path))) return;
+  // A file kept on demand is kept as it first comes.
+  event.respondWith(caches.open(kCache).then((cache) => cache.match(path).then((hit) => hit || fetch(event.request)
+    .then((response) => {
+      if (response.ok && kOnDemand.includes(path)) cache.put(path, response.clone());
+      return response;
+    }))));
 });

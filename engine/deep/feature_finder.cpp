@@ -224,6 +224,57 @@ BigFloat minibrot_size(const Point& c, int period) {
   return size;
 }
 
+MinibrotSearch find_minibrot(const View& box, const Point& start, const View& within, long bits, int period,
+                             int most_period, Minibrot& found) {
+  Point n;
+  int p = period;
+  for (int from = 1;; from = p + 1) {
+    if (period == 0 && (p = box_period(box, from, most_period)) == 0) return MinibrotSearch::no_period;
+    if (nucleus(p, start, within, bits, n) && is_nucleus(n, p)) break;
+    if (period != 0) return MinibrotSearch::no_nucleus;
+  }
+  BigFloat size = minibrot_size(n, p);
+  // Its digits to far below the minibrot's own pixels: more bits where it is tiny.
+  const long need = -static_cast<long>(mpfr_get_exp(size.get())) + 128;
+  if (need > bits) {
+    Point finer;
+    if (!nucleus(p, n, within, need, finer) || !is_nucleus(finer, p)) return MinibrotSearch::not_finer;
+    n = finer;
+    size = minibrot_size(n, p);
+  }
+  found = {n, p, size};
+  return MinibrotSearch::found;
+}
+
+Point centre(const View& v, long bits) {
+  Point c{BigFloat(bits), BigFloat(bits)};
+  mpfr_add(c.x.get(), v.x1.get(), v.x2.get(), MPFR_RNDN);
+  mpfr_div_2ui(c.x.get(), c.x.get(), 1, MPFR_RNDN);
+  mpfr_add(c.y.get(), v.y1.get(), v.y2.get(), MPFR_RNDN);
+  mpfr_div_2ui(c.y.get(), c.y.get(), 1, MPFR_RNDN);
+  return c;
+}
+
+View framing(const Point& c, const BigFloat& width) {
+  const long bits = std::max(c.x.bits(), width.bits()) + 16;
+  BigFloat half_w(bits), half_h(bits);
+  mpfr_div_2ui(half_w.get(), width.get(), 1, MPFR_RNDN);
+  mpfr_mul_d(half_h.get(), half_w.get(), 0.75, MPFR_RNDN);
+  View v{BigFloat(bits), BigFloat(bits), BigFloat(bits), BigFloat(bits)};
+  mpfr_sub(v.x1.get(), c.x.get(), half_w.get(), MPFR_RNDN);
+  mpfr_add(v.x2.get(), c.x.get(), half_w.get(), MPFR_RNDN);
+  mpfr_sub(v.y1.get(), c.y.get(), half_h.get(), MPFR_RNDN);
+  mpfr_add(v.y2.get(), c.y.get(), half_h.get(), MPFR_RNDN);
+  const long picture = picture_bits(v, 640, 480);
+  return {v.x1.at(picture), v.y1.at(picture), v.x2.at(picture), v.y2.at(picture)};
+}
+
+View framing(const Minibrot& m) {
+  BigFloat width(m.size.bits() + 2);  // 3 times the size, exactly
+  mpfr_mul_ui(width.get(), m.size.get(), 3, MPFR_RNDN);
+  return framing(m.nucleus, width);
+}
+
 bool misiurewicz(int preperiod, int period, const Point& start, const View& within, long bits, Point& found) {
   return newton(start, within, bits,
                 [preperiod, period](Arithmetic& a, const Complex& c, Complex& delta) {

@@ -24,14 +24,14 @@ namespace {
 // 2^-174 of it, far below a double's own.
 constexpr int64_t kDoubleDeltaExponent = -900;
 
-// With dc scaled, a delta this large goes on in doubles, where a kernel gives it back only
-// below kExactDeltaFloor (2^-900): not a step after it came.
-constexpr int64_t kScaledDeltaExponent = -800;
-
 // So does a pixel only while its dc is a double's with all its digits, or comes scaled: after
 // a rebase by a minibrot's nucleus the delta is small again and dc is what moves the pixel off
 // the orbit (a dc rounded to 0 there keeps it on it for ever).
 bool normal_double(const FloatExp& v) { return v.m == 0 || v.e > kDoubleOffsetExponent; }
+
+// With dc scaled, a delta this large goes on in doubles, where a kernel gives it back only
+// below kExactDeltaFloor (2^-900): not a step after it came.
+constexpr int64_t kScaledDeltaExponent = -800;
 
 }  // namespace
 

@@ -168,56 +168,18 @@ bool minibrot_en_el_rectangulo() {
     celda(base.y1, base.y2, gn_Grilla_y - 1, divisor, bits, caja.y1, caja.y2);
   }
   const long precision = std::max(deep::picture_bits(base, ancho(), alto()), 64L) + 64;
-  BigFloat cx(precision), cy(precision);
-  mpfr_add(cx.get(), caja.x1.get(), caja.x2.get(), MPFR_RNDN);
-  mpfr_div_2ui(cx.get(), cx.get(), 1, MPFR_RNDN);
-  mpfr_add(cy.get(), caja.y1.get(), caja.y2.get(), MPFR_RNDN);
-  mpfr_div_2ui(cy.get(), cy.get(), 1, MPFR_RNDN);
   // The search takes long at high periods: beside the window, which goes on answering.
-  struct Hallado {
-    bool si = false;
-    deep::Point nucleo;
-    int periodo = 0;
-    BigFloat tamano;
-  };
-  auto buscar = [caja, start = deep::Point{cx, cy}, precision]() {
-    Hallado h;
-    for (int desde = 1;;) {
-      const int p = deep::box_period(caja, desde, kPeriodoMaximo);
-      if (p == 0) return h;
-      deep::Point n;
-      if (deep::nucleus(p, start, caja, precision, n) && deep::is_nucleus(n, p)) {
-        BigFloat size = deep::minibrot_size(n, p);
-        const long hacen_falta = -static_cast<long>(mpfr_get_exp(size.get())) + 128;
-        if (hacen_falta > precision) {
-          deep::Point fino;
-          if (!deep::nucleus(p, n, caja, hacen_falta, fino) || !deep::is_nucleus(fino, p)) return h;
-          n = fino;
-          size = deep::minibrot_size(n, p);
-        }
-        h = {true, n, p, size};
-        return h;
-      }
-      desde = p + 1;
-    }
+  deep::Minibrot m;
+  auto buscar = [&, start = deep::centre(caja, precision)] {
+    return deep::find_minibrot(caja, start, caja, precision, 0, kPeriodoMaximo, m) == deep::MinibrotSearch::found;
   };
   auto hecho = std::async(std::launch::async, buscar);
   while (hecho.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) backend::keep_alive();
-  const Hallado h = hecho.get();
-  if (!h.si) {
+  if (!hecho.get()) {
     backend::show_message("ningún minibrot en el rectángulo");
     return false;
   }
-  // Three times its size wide, at 4:3, about the nucleus.
-  const long b = std::max(h.nucleo.x.bits(), h.tamano.bits()) + 16;
-  BigFloat medio(b), alto_medio(b);
-  mpfr_mul_d(medio.get(), h.tamano.get(), 1.5, MPFR_RNDN);
-  mpfr_mul_d(alto_medio.get(), medio.get(), 0.75, MPFR_RNDN);
-  deep::View nueva{BigFloat(b), BigFloat(b), BigFloat(b), BigFloat(b)};
-  mpfr_sub(nueva.x1.get(), h.nucleo.x.get(), medio.get(), MPFR_RNDN);
-  mpfr_add(nueva.x2.get(), h.nucleo.x.get(), medio.get(), MPFR_RNDN);
-  mpfr_sub(nueva.y1.get(), h.nucleo.y.get(), alto_medio.get(), MPFR_RNDN);
-  mpfr_add(nueva.y2.get(), h.nucleo.y.get(), alto_medio.get(), MPFR_RNDN);
+  const deep::View nueva = deep::framing(m);
   if (!deep::renderable(nueva, ancho(), alto())) {
     backend::show_message("el minibrot es demasiado profundo");
     return false;
@@ -229,9 +191,9 @@ bool minibrot_en_el_rectangulo() {
   } else {
     fijar(nueva);
   }
-  gn_pasos = std::max(gn_pasos, std::min(kLimiteProfundo, 32 * h.periodo));
+  gn_pasos = std::max(gn_pasos, std::min(kLimiteProfundo, deep::kOutlineStepsPerPeriod * m.period));
   char texto[64];
-  mpfr_snprintf(texto, sizeof texto, "minibrot de periodo %d, tamaño %.3Re", h.periodo, h.tamano.get());
+  mpfr_snprintf(texto, sizeof texto, "minibrot de periodo %d, tamaño %.3Re", m.period, m.size.get());
   backend::show_message(texto);
   return true;
 }

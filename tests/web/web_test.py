@@ -16,6 +16,7 @@ import sys
 import tempfile
 import threading
 import time
+from urllib.parse import parse_qsl
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'web'))
 import serve  # noqa: E402
@@ -359,7 +360,6 @@ BAD_DEEP_LINKS = [
 
 def view_text(link):
     """A link's fragment as the fractal file's text the page hands the program."""
-    from urllib.parse import parse_qsl
     return 'MANDELBROT\r\n' + ''.join(f'{k}={v}\r\n' for k, v in parse_qsl(link[1:]))
 
 

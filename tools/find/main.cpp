@@ -126,7 +126,6 @@ deep::View search_box(const deep::View& v, const Options& o, long bits) {
           between(v.y2, v.y1, top, bits)};
 }
 
-deep::Point centre(const deep::View& v, long bits) { return {between(v.x1, v.x2, 0.5, bits), between(v.y1, v.y2, 0.5, bits)}; }
 
 // Significant digits that place x to 2^-64 of `size`.
 std::string digits(const BigFloat& x, const BigFloat& size) {
@@ -137,21 +136,6 @@ std::string digits(const BigFloat& x, const BigFloat& size) {
   mpfr_snprintf(s.data(), s.size(), "%.*Re", static_cast<int>(d), x.get());
   s.resize(static_cast<size_t>(n));
   return s;
-}
-
-// The view `width` wide at 4:3 around c, at the bits a 640 x 480 picture of it needs.
-deep::View framing(const deep::Point& c, const BigFloat& width) {
-  const long bits = std::max(c.x.bits(), width.bits()) + 16;
-  BigFloat half_w(bits), half_h(bits);
-  mpfr_div_2ui(half_w.get(), width.get(), 1, MPFR_RNDN);
-  mpfr_mul_d(half_h.get(), half_w.get(), 0.75, MPFR_RNDN);
-  deep::View v{BigFloat(bits), BigFloat(bits), BigFloat(bits), BigFloat(bits)};
-  mpfr_sub(v.x1.get(), c.x.get(), half_w.get(), MPFR_RNDN);
-  mpfr_add(v.x2.get(), c.x.get(), half_w.get(), MPFR_RNDN);
-  mpfr_sub(v.y1.get(), c.y.get(), half_h.get(), MPFR_RNDN);
-  mpfr_add(v.y2.get(), c.y.get(), half_h.get(), MPFR_RNDN);
-  const long picture = deep::picture_bits(v, 640, 480);
-  return {v.x1.at(picture), v.y1.at(picture), v.x2.at(picture), v.y2.at(picture)};
 }
 
 // OUT's text: the explorer's own where doubles draw it at 640 x 480, else the deep form.
@@ -169,43 +153,28 @@ void find(const Options& o) {
   const deep::View view = input.deep ? *input.deep : exact_deep_view(input.v);
   const long bits = std::max(deep::picture_bits(view, 640, 480), 64L) + 64;
   const deep::View box = search_box(view, o, bits);
-  const deep::Point start = centre(box, bits);
+  const deep::Point start = deep::centre(box, bits);
   std::string said;
   if (o.minibrot) {
-    deep::Point nucleus;
-    long period = o.period;
-    bool found = false;
-    for (int from = 1; !found;) {
-      if (o.period == 0) {
-        period = deep::box_period(box, from, static_cast<int>(o.most_period));
-        if (period == 0)
-          refuse(kFailed, o.view + ": no nucleus of period up to " + std::to_string(o.most_period) + " in the " +
-                              (o.near ? "box searched" : "view"));
-      }
-      found = deep::nucleus(static_cast<int>(period), start, view, bits, nucleus) &&
-              deep::is_nucleus(nucleus, static_cast<int>(period));
-      if (!found && o.period != 0)
-        refuse(kFailed, o.view + ": Newton's method finds no nucleus of period " + std::to_string(period) +
+    deep::Minibrot m;
+    const std::string where = o.near ? "box searched" : "view";
+    switch (deep::find_minibrot(box, start, view, bits, static_cast<int>(o.period), static_cast<int>(o.most_period), m)) {
+      case deep::MinibrotSearch::found: break;
+      case deep::MinibrotSearch::no_period:
+        refuse(kFailed, o.view + ": no nucleus of period up to " + std::to_string(o.most_period) + " in the " + where);
+      case deep::MinibrotSearch::no_nucleus:
+        refuse(kFailed, o.view + ": Newton's method finds no nucleus of period " + std::to_string(o.period) +
                             " in the view");
-      from = static_cast<int>(period) + 1;
+      case deep::MinibrotSearch::not_finer:
+        refuse(kFailed, o.view + ": the nucleus found does not hold at the bits its minibrot's size needs");
     }
-    BigFloat size = deep::minibrot_size(nucleus, static_cast<int>(period));
-    // Its digits to far below the minibrot's own pixels: more bits where it is tiny.
-    const long need = -static_cast<long>(mpfr_get_exp(size.get())) + 128;
-    if (need > bits) {
-      deep::Point finer;
-      if (!deep::nucleus(static_cast<int>(period), nucleus, view, need, finer) ||
-          !deep::is_nucleus(finer, static_cast<int>(period)))
-        refuse(kFailed, o.view + ": the nucleus of period " + std::to_string(period) + " does not hold at " +
-                            std::to_string(need) + " bits");
-      nucleus = finer;
-      size = deep::minibrot_size(nucleus, static_cast<int>(period));
-    }
-    BigFloat width(size.bits());
-    mpfr_mul_ui(width.get(), size.get(), 3, MPFR_RNDN);
+    const deep::Point& nucleus = m.nucleus;
+    const BigFloat& size = m.size;
+    const long period = m.period;
     ValoresFractal v = input.v;
-    v.limite = static_cast<int>(std::min<long>(deep_text::kMaxLimit, std::max<long>(v.limite, 32 * period)));
-    write_view(o, v, framing(nucleus, width));
+    v.limite = static_cast<int>(
+        std::min<long>(deep_text::kMaxLimit, std::max<long>(v.limite, deep::kOutlineStepsPerPeriod * period)));
+    write_view(o, v, deep::framing(m));
     said = "nucleus " + digits(nucleus.x, size) + " " + digits(nucleus.y, size) + "\nperiod " +
            std::to_string(period) + "\n";
     char s[64];
@@ -225,7 +194,7 @@ void find(const Options& o) {
                !std::isfinite(width.to_double())) {
       refuse(kBadOption, "bad width '" + o.width + "': a positive decimal number");
     }
-    const deep::View framed = framing(point, width);
+    const deep::View framed = deep::framing(point, width);
     if (!deep::renderable(framed, 640, 480)) refuse(kBadOption, "the width " + o.width + " is too small to draw");
     write_view(o, input.v, framed);
     said = "point " + digits(point.x, width) + " " + digits(point.y, width) + "\npreperiod " +
