@@ -6,6 +6,8 @@
 #   bash scripts/web_mpfr.sh OUT
 set -euo pipefail
 out=$(mkdir -p "$1" && cd "$1" && pwd)
+# Emscripten's optimiser needs the acorn module Debian keeps there, whichever node runs it.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 sudo_cmd=()
 [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
 
@@ -43,6 +45,19 @@ mpfr_dir=$out/src/${mpfr_dir%/}
 mkdir -p "$gmp_dir/doc"
 [[ -f $gmp_dir/doc/Makefile.in ]] || printf 'all:\n.DEFAULT:\n\t@:\n' >"$gmp_dir/doc/Makefile.in"
 
+# build NAME SOURCE_DIR BUILD_DIR PREFIX FLAGS [configure options...]: a static library of
+# plain C (WebAssembly has no assembly of GMP's) into PREFIX.
+build() {
+  local name=$1 source=$2 dir=$3 prefix=$4 flags=$5
+  shift 5
+  mkdir -p "$dir"
+  (cd "$dir" &&
+     emconfigure "$source/configure" --host=none --disable-shared --enable-static --prefix="$prefix" \
+       CFLAGS="$flags" "$@" >configure.log 2>&1 &&
+     emmake make -j "$(nproc)" >make.log 2>&1 && emmake make install >install.log 2>&1) ||
+    { echo "$name's build failed: $dir/*.log" >&2; exit 1; }
+}
+
 sources="$(basename "$gmp_dir") $(basename "$mpfr_dir")"
 for variant in threads single; do
   prefix=$out/$variant
@@ -51,17 +66,7 @@ for variant in threads single; do
   flags="-O2"
   [[ $variant == threads ]] && flags="-O2 -pthread"
   rm -rf "$prefix" "$out/build-$variant"
-  mkdir -p "$out/build-$variant/gmp" "$out/build-$variant/mpfr"
-  # Plain C for a generic processor: WebAssembly has no assembly of GMP's.
-  (cd "$out/build-$variant/gmp" &&
-     emconfigure "$gmp_dir/configure" --host=none --disable-assembly --disable-shared --enable-static \
-       --prefix="$prefix" CFLAGS="$flags" >configure.log 2>&1 &&
-     emmake make -j "$(nproc)" >make.log 2>&1 && emmake make install >install.log 2>&1) ||
-    { echo "GMP's build failed: $out/build-$variant/gmp/*.log" >&2; exit 1; }
-  (cd "$out/build-$variant/mpfr" &&
-     emconfigure "$mpfr_dir/configure" --host=none --disable-shared --enable-static --with-gmp="$prefix" \
-       --prefix="$prefix" CFLAGS="$flags" >configure.log 2>&1 &&
-     emmake make -j "$(nproc)" >make.log 2>&1 && emmake make install >install.log 2>&1) ||
-    { echo "MPFR's build failed: $out/build-$variant/mpfr/*.log" >&2; exit 1; }
+  build GMP "$gmp_dir" "$out/build-$variant/gmp" "$prefix" "$flags" --disable-assembly
+  build MPFR "$mpfr_dir" "$out/build-$variant/mpfr" "$prefix" "$flags" --with-gmp="$prefix"
   echo "$sources" >"$prefix/built"
 done
